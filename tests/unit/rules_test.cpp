@@ -1,0 +1,136 @@
+#include "browser_window/rules.h"
+
+#include <gtest/gtest.h>
+
+#include "browser_window/portal.h"
+
+namespace {
+
+using namespace browser_window;
+
+struct TitleCase {
+    const char* name;
+    std::string page_text;
+    std::string title;  // empty: the page has none
+    friend void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PageTitle : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(PageTitle, IsCutFromThePageText)
+{
+    EXPECT_EQ(page_title(GetParam().page_text), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PageTitle, ::testing::Values(
+    TitleCase{"Plain", "<head><title>论坛首页</title></head><body></body>", "论坛首页"},
+    TitleCase{"TagsInAnyCaseTitleKeepsItsOwn", "<HEAD><TiTlE>Mixed Case</TITLE></HEAD>", "Mixed Case"},
+    TitleCase{"EmptyText", "", ""},
+    TitleCase{"NoEndMark", "<head><title>never closed", ""},
+    TitleCase{"BeginsWithTheEndMark", "</title><title>late</title>", ""},
+    TitleCase{"EmptyTitleElement", "<head><title></title></head>", ""},
+    // No "<title>" before the end mark: the text before it, less its first six characters.
+    TitleCase{"OpeningTagWithAttributes", "<title lang=\"zh\">Hi</title>", " lang=\"zh\">Hi"},
+    TitleCase{"SixCharactersOrFewerBeforeTheEndMark", "<head></title>", ""},
+    TitleCase{"SevenCharactersBeforeTheEndMark", "abcdefg</title>", "g"},
+    TitleCase{"EndMarkAheadOfTheRealTitle",
+              "<head><script>s='</title>'</script><title>Real</title>", "<script>s='"},
+    TitleCase{"TwoStartMarks", "<title>a<title>b</title>", "a<title>b"},
+    TitleCase{"KeptAsItStands", "<title>\n  A &amp; <b>B</b>\r\n</title>", "\n  A &amp; <b>B</b>\r\n"},
+    // Positions count UTF-16 units: the cut can split a pair, and the loose half shows as U+FFFD.
+    TitleCase{"AstralCharacterSplitByTheCut", "12345\xF0\x9F\x98\x80x</title>", "\xEF\xBF\xBDx"},
+    TitleCase{"MalformedBytesBecomeReplacements", "<title>a\xFF" "b</title>", "a\xEF\xBF\xBD" "b"}
+), [](const auto& test) { return std::string(test.param.name); });
+
+struct AddressCase {
+    const char* name;
+    std::string typed;
+    AddressVerdict verdict;
+    friend void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class AddressCheck : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(AddressCheck, JudgesTheTypedText)
+{
+    EXPECT_EQ(check_address(GetParam().typed), GetParam().verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddressCheck, ::testing::Values(
+    AddressCase{"StartingText", "http://", AddressVerdict::Refused},
+    AddressCase{"Empty", "", AddressVerdict::Refused},
+    AddressCase{"OnlyFullWidthAndIdeographicStops", "a\xEF\xBC\x8E" "b\xE3\x80\x82" "c", AddressVerdict::Refused},
+    AddressCase{"LoneStop", ".", AddressVerdict::NeedsScheme},
+    AddressCase{"HostWithoutScheme", "a.b", AddressVerdict::NeedsScheme},
+    AddressCase{"UpperCaseScheme", "HTTP://a.b", AddressVerdict::NeedsScheme},
+    AddressCase{"MixedCaseScheme", "Http://a.b", AddressVerdict::NeedsScheme},
+    AddressCase{"OtherScheme", "ftp://a.b", AddressVerdict::NeedsScheme},
+    AddressCase{"SpacesAround", " a.b ", AddressVerdict::NeedsScheme},
+    AddressCase{"Https", "https://a.b", AddressVerdict::Accepted},
+    AddressCase{"HttpLaterInTheText", "a.b/http", AddressVerdict::Accepted},
+    AddressCase{"AlreadyPrefixed", "http://a.b", AddressVerdict::Accepted}
+), [](const auto& test) { return std::string(test.param.name); });
+
+struct LayoutCase {
+    const char* name;
+    Twips width, height;
+    friend void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class OneTimeLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(OneTimeLayout, PlacesEverythingFromTheOuterSize)
+{
+    const float W = GetParam().width;
+    const float H = GetParam().height;
+    const Layout layout = layout_for(W, H);
+    EXPECT_EQ(layout.browser_width, W - 120.0f);
+    EXPECT_EQ(layout.browser_height, H - 1885.0f);
+    EXPECT_EQ(layout.loading_panel_left, W / 2.0f - 1800.0f);
+    EXPECT_EQ(layout.loading_panel_top, H / 2.0f);
+    EXPECT_EQ(layout.brand_left, W - 2500.0f);
+    EXPECT_EQ(layout.brand_top, H - 1130.0f);
+    EXPECT_EQ(layout.address_bar_width, W);
+    EXPECT_EQ(layout.line_x1, 0.0f);
+    EXPECT_EQ(layout.line_x2, W);
+    EXPECT_EQ(layout.line_y, H - 1240.0f);
+    EXPECT_EQ(layout.close_left, W - 600.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OneTimeLayout, ::testing::Values(
+    LayoutCase{"Maximized1280x1024", 19200, 15360},
+    LayoutCase{"OddWidth", 19201, 15361},
+    LayoutCase{"TooSmallForThePanels", 3000, 1200},
+    LayoutCase{"SmallerThanTheBrowser", 100, 1800}
+), [](const auto& test) { return std::string(test.param.name); });
+
+TEST(OneTimeLayout, KeepsHalfTwipsAndNegativePositions)
+{
+    EXPECT_EQ(layout_for(19201, 15361).loading_panel_left, 7800.5f);
+    EXPECT_EQ(layout_for(19201, 15361).loading_panel_top, 7680.5f);
+    const Layout tiny = layout_for(100, 1000);
+    EXPECT_EQ(tiny.loading_panel_left, -1750.0f);
+    EXPECT_EQ(tiny.brand_left, -2400.0f);
+    EXPECT_EQ(tiny.close_left, -500.0f);
+    EXPECT_EQ(tiny.line_y, -240.0f);
+    EXPECT_EQ(tiny.browser_width, -20.0f);  // the toolkit clamps a size, the layout does not
+}
+
+TEST(PictureFileName, IsTheNumberThenJpg)
+{
+    EXPECT_EQ(picture_file_name(1), "1.jpg");
+    EXPECT_EQ(picture_file_name(6), "6.jpg");
+}
+
+TEST(PortalAddresses, AreFormedFromTheThreeHosts)
+{
+    const PortalHosts hosts{.main = "www.q.example", .forum = "bbs.q.example:8080", .clan = "clan.q.example"};
+    const PortalAddresses addresses = portal_addresses(hosts);
+    EXPECT_EQ(addresses.home, "http://www.q.example");  // no slash after the host
+    EXPECT_EQ(addresses.forum, "http://bbs.q.example:8080/forum.php");
+    EXPECT_EQ(addresses.clan, "http://clan.q.example/group.php");
+    EXPECT_EQ(addresses.publishing, "http://www.q.example/portal.php");
+    EXPECT_EQ(brand_caption(hosts), "Quorlin  WWW.Q.EXAMPLE");
+}
+
+}  // namespace
