@@ -18,7 +18,7 @@ PortalAddresses portal_addresses(const PortalHosts& hosts)
 std::string brand_caption(const PortalHosts& hosts)
 {
     std::string host = hosts.main;
-    std::ranges::transform(host, host.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return "Quorlin  " + host;
 }
 

@@ -88,8 +88,9 @@ char16_t fold_case(char16_t unit)
 // Index of the first occurrence of `needle` (lower case) in `text`, letter case ignored.
 std::size_t find_folded(std::u16string_view text, std::u16string_view needle)
 {
-    const auto found = std::ranges::search(text, needle, {}, fold_case);
-    return found.empty() ? std::u16string_view::npos : static_cast<std::size_t>(found.begin() - text.begin());
+    const auto found = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                                   [](char16_t unit, char16_t wanted) { return fold_case(unit) == wanted; });
+    return found == text.end() ? std::u16string_view::npos : static_cast<std::size_t>(found - text.begin());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 bool same_name(std::string_view a, std::string_view b)
 {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
         return std::tolower(x) == std::tolower(y);
     });
 }
@@ -37,7 +37,7 @@ const PageObject& PageObject::member(std::string_view name) const
     const auto* members = std::get_if<Members>(&value_);
     if (!members)
         return kNothing;
-    const auto found = std::ranges::find_if(*members, [name](const auto& entry) { return same_name(entry.first, name); });
+    const auto found = std::find_if(members->begin(), members->end(), [name](const auto& entry) { return same_name(entry.first, name); });
     return found != members->end() ? found->second : kNothing;
 }
 
