@@ -1,0 +1,65 @@
+// The toolkit on gtkmm and WebKitGTK: it makes the window and its controls and runs the event loop.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit.h"
+#include "platform_gtk/gtk_controls.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace platform_gtk {
+
+class WebKitBrowser;
+
+class GtkToolkit : public platform::Toolkit {
+public:
+    // Starts GTK and registers the pictures built into the program. The program reads no command
+    // line, so none is passed on.
+    GtkToolkit();
+    ~GtkToolkit() override;
+    GtkToolkit(const GtkToolkit&) = delete;
+    GtkToolkit& operator=(const GtkToolkit&) = delete;
+
+    platform::Window& make_window(const platform::WindowDescription& description) override;
+    platform::Panel& make_panel(platform::Container& parent, const platform::PanelDescription& description) override;
+    platform::Label& make_label(platform::Container& parent, const platform::LabelDescription& description) override;
+    platform::TextBox& make_text_box(platform::Container& parent, const platform::TextBoxDescription& description) override;
+    platform::Button& make_button(platform::Container& parent, const platform::ButtonDescription& description) override;
+    platform::Line& make_line(const platform::LineDescription& description) override;
+    platform::Timer& make_timer(const platform::TimerDescription& description) override;
+    platform::MenuItem& make_menu_item(const std::string& caption) override;
+    platform::BrowserControl& make_browser(const platform::BrowserDescription& description) override;
+
+    void message_box(const std::string& text, const std::string& caption = {}) override;
+    platform::LoadedPicture load_picture(const std::string& file_name) override;
+    void report(const std::string& line) override;
+
+    // Raises the window's load handler, shows the window maximized and runs the event loop until
+    // the window is closed.
+    int run();
+
+    // For tests, which run the loop themselves: what run() does before it runs the loop.
+    void show_window();
+    Gtk::Window& window();
+    // The widget made for the control of that name (menu items are named by their captions).
+    Gtk::Widget* find_widget(const std::string& name);
+    WebKitWebView* web_view();
+
+private:
+    MainWindow& main_window();
+    template <typename T>
+    T& keep(std::unique_ptr<T> control);
+
+    Glib::RefPtr<Gtk::Application> application_;
+    TimerGate timer_gate_;
+    std::unique_ptr<MainWindow> window_;
+    std::vector<std::unique_ptr<Control>> controls_;  // in order of making
+    WebKitBrowser* browser_ = nullptr;
+};
+
+}  // namespace platform_gtk

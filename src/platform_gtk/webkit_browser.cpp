@@ -1,0 +1,305 @@
+#include "platform_gtk/webkit_browser.h"
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace platform_gtk {
+
+namespace {
+
+// Page scripts share the DOM with this world but not its globals, so they cannot redefine what the
+// reading uses.
+constexpr const char* kScriptWorld = "quorlin";
+
+// One round trip for both members the window's handlers ask for. A DOM node cannot come back from
+// the page, so the reading returns plain strings (or null).
+constexpr const char* kReadPage = R"((function () {
+    const root = document.documentElement;
+    const active = document.activeElement;
+    return {
+        html: root ? root.innerHTML : null,
+        href: active && typeof active.href === "string" ? active.href : null,
+    };
+})())";
+
+constexpr const char* kCrashReason = "显示网页的进程意外终止";
+
+std::optional<std::string> string_member(JSCValue* object, const char* name)
+{
+    JSCValue* member = jsc_value_object_get_property(object, name);
+    std::optional<std::string> text;
+    if (jsc_value_is_string(member)) {
+        char* chars = jsc_value_to_string(member);
+        text = chars;
+        g_free(chars);
+    }
+    g_object_unref(member);
+    return text;
+}
+
+// What the handlers read as the document; a member the page has not is left out.
+platform::PageObject page_object(JSCValue* page)
+{
+    using platform::PageObject;
+    PageObject::Members members;
+    if (page && jsc_value_is_object(page)) {
+        if (const auto html = string_member(page, "html"))
+            members["DocumentElement"] = PageObject::object({{"InnerHtml", PageObject::text(*html)}});
+        if (const auto href = string_member(page, "href"))
+            members["activeElement"] = PageObject::object({{"href", PageObject::text(*href)}});
+    }
+    return PageObject::object(std::move(members));
+}
+
+// Both texts come from outside: the address as typed or linked, the reason from the network.
+std::string error_page(const std::string& address, const std::string& reason)
+{
+    return "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>无法显示网页</title></head>"
+           "<body><h1>无法显示网页</h1><p>" +
+           Glib::Markup::escape_text(address).raw() + "</p><p>" + Glib::Markup::escape_text(reason).raw() +
+           "</p></body></html>";
+}
+
+WebKitBrowser& browser(gpointer self)
+{
+    return *static_cast<WebKitBrowser*>(self);
+}
+
+}  // namespace
+
+struct WebKitBrowser::Signals {
+    static void connect(WebKitBrowser& self)
+    {
+        g_signal_connect(self.view_, "load-changed", G_CALLBACK(load_changed_cb), &self);
+        g_signal_connect(self.view_, "load-failed", G_CALLBACK(load_failed_cb), &self);
+        g_signal_connect(self.view_, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), &self);
+        g_signal_connect(self.view_, "create", G_CALLBACK(create_cb), &self);
+        g_signal_connect(self.view_, "authenticate", G_CALLBACK(authenticate_cb), &self);
+        g_signal_connect(self.view_, "script-dialog", G_CALLBACK(script_dialog_cb), &self);
+        g_signal_connect(webkit_web_view_get_context(self.view_), "download-started", G_CALLBACK(download_started_cb), &self);
+    }
+
+    static void disconnect(WebKitBrowser& self)
+    {
+        g_signal_handlers_disconnect_by_data(self.view_, &self);
+        g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(self.view_), &self);
+    }
+
+    static void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+    {
+        if (event == WEBKIT_LOAD_FINISHED) browser(self).on_load_finished();
+    }
+
+    static gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer self)
+    {
+        return browser(self).on_load_failed(uri, error);
+    }
+
+    static void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self)
+    {
+        browser(self).on_web_process_terminated();
+    }
+
+    // No window is ever made for a page: the request goes to the window's handler instead.
+    static GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer self)
+    {
+        browser(self).on_create(action);
+        return nullptr;
+    }
+
+    static gboolean authenticate_cb(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self)
+    {
+        return browser(self).on_authenticate(request);
+    }
+
+    static gboolean script_dialog_cb(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self)
+    {
+        return browser(self).on_script_dialog(dialog);
+    }
+
+    static void download_started_cb(WebKitWebContext*, WebKitDownload* download, gpointer self)
+    {
+        browser(self).on_download_started(download);
+    }
+
+    static void page_read_cb(GObject* view, GAsyncResult* result, gpointer data)
+    {
+        const std::unique_ptr<PageRead> read(static_cast<PageRead*>(data));
+        GError* error = nullptr;
+        JSCValue* page = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        // Cancelled: the browser is gone. Any other error (the page went with its process) reads
+        // as a document without members.
+        if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+            read->browser->on_page_read(page, *read);
+        g_clear_error(&error);
+        g_clear_object(&page);
+    }
+};
+
+WebKitBrowser::WebKitBrowser(const platform::BrowserDescription& description)
+    : view_(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()))),
+      widget_(Glib::wrap(GTK_WIDGET(view_))),
+      reads_(g_cancellable_new()),
+      place_(description.place)
+{
+    widget_->set_name(description.name);
+    widget_->set_visible(description.visible);
+    Signals::connect(*this);
+}
+
+WebKitBrowser::~WebKitBrowser()
+{
+    g_cancellable_cancel(reads_);
+    Signals::disconnect(*this);
+    gtk_widget_destroy(GTK_WIDGET(view_));
+    g_object_unref(view_);
+    g_object_unref(reads_);
+}
+
+void WebKitBrowser::navigate(const std::string& address)
+{
+    last_address_ = address;
+    webkit_web_view_load_uri(view_, address.c_str());
+}
+
+void WebKitBrowser::navigate2(const std::string& address)
+{
+    navigate(address);
+}
+
+void WebKitBrowser::stop()
+{
+    webkit_web_view_stop_loading(view_);
+}
+
+void WebKitBrowser::refresh()
+{
+    webkit_web_view_reload(view_);
+}
+
+void WebKitBrowser::go_back()
+{
+    if (webkit_web_view_can_go_back(view_))
+        webkit_web_view_go_back(view_);
+}
+
+void WebKitBrowser::go_forward()
+{
+    if (webkit_web_view_can_go_forward(view_))
+        webkit_web_view_go_forward(view_);
+}
+
+bool WebKitBrowser::busy() const
+{
+    return webkit_web_view_is_loading(view_);
+}
+
+void WebKitBrowser::set_visible(bool visible)
+{
+    widget_->set_visible(visible);
+}
+
+void WebKitBrowser::set_width(Twips width)
+{
+    place_.width = width;
+    widget_->queue_resize();
+}
+
+void WebKitBrowser::set_height(Twips height)
+{
+    place_.height = height;
+    widget_->queue_resize();
+}
+
+// The page runs in another process: its members are read before the event is raised, so the
+// handlers find them as plain values.
+void WebKitBrowser::read_page(bool for_new_window, std::string requested_url)
+{
+    auto* read = new PageRead{this, for_new_window, std::move(requested_url)};
+    webkit_web_view_evaluate_javascript(view_, kReadPage, -1, kScriptWorld, nullptr, reads_, Signals::page_read_cb, read);
+}
+
+void WebKitBrowser::on_page_read(JSCValue* page, const PageRead& read)
+{
+    document_ = page_object(page);
+    if (!read.for_new_window) {
+        if (on_document_complete_)
+            on_document_complete_();
+        return;
+    }
+    // Whatever the handler decides, no window opens: there is none to open.
+    platform::NewWindowRequest request{.url = read.requested_url};
+    if (on_new_window_)
+        on_new_window_(request);
+}
+
+void WebKitBrowser::show_error_page(const std::string& address, const std::string& reason)
+{
+    const std::string page_address = address.empty() ? "about:blank" : address;
+    webkit_web_view_load_alternate_html(view_, error_page(address, reason).c_str(), page_address.c_str(), nullptr);
+}
+
+void WebKitBrowser::on_load_finished()
+{
+    if (std::exchange(skip_finished_, false))
+        return;
+    read_page(false, {});
+}
+
+// WebKit follows every failure with a FINISHED of its own, for a document nobody sees: the event
+// comes from the error page shown in its place. A load that a newer one cancelled has nothing to
+// show; the newer load raises its own event.
+bool WebKitBrowser::on_load_failed(const char* failing_uri, const GError* error)
+{
+    skip_finished_ = true;
+    if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+        show_error_page(failing_uri ? failing_uri : last_address_, error->message);
+    return TRUE;
+}
+
+// The view keeps its last frame and ends no load; a page of our own ends the loading indicator,
+// and the next navigation starts a new process.
+void WebKitBrowser::on_web_process_terminated()
+{
+    show_error_page(last_address_, kCrashReason);
+}
+
+void WebKitBrowser::on_create(WebKitNavigationAction* action)
+{
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    read_page(true, uri ? uri : "");
+}
+
+// Only claiming the request would leave the load waiting for ever; answering it without a
+// credential shows the server's own refusal page.
+bool WebKitBrowser::on_authenticate(WebKitAuthenticationRequest* request)
+{
+    if (!silent_)
+        return false;
+    webkit_authentication_request_authenticate(request, nullptr);
+    return true;
+}
+
+// Silent, the page may still show its own alert, confirm and prompt; only the engine's question
+// before leaving a page is answered for the user.
+bool WebKitBrowser::on_script_dialog(WebKitScriptDialog* dialog)
+{
+    if (!silent_ || webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+        return false;
+    webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+    return true;
+}
+
+// The program writes no files. A response the view cannot show has already failed its load by
+// now (and shows the error page); the download it became is dropped.
+void WebKitBrowser::on_download_started(WebKitDownload* download)
+{
+    if (webkit_download_get_web_view(download) == view_)
+        webkit_download_cancel(download);
+}
+
+}  // namespace platform_gtk

@@ -1,0 +1,412 @@
+// The GTK and WebKit layer on a real display, with a window manager and a loopback portal: what the
+// window logic relies on and a fake toolkit cannot show. Each test makes its own toolkit.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <fstream>
+#include <set>
+
+#include "gtk_test_support.h"
+#include "platform_gtk/gtk_toolkit.h"
+#include "portal_server.h"
+
+namespace {
+
+using namespace gtk_test;
+using platform::SystemColour;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+const platform::Font kHei{"黑体", 9};
+const platform::Font kSong{"宋体", 9};
+
+const platform::WindowDescription kWindow{
+    .name = "Form1",
+    .caption = "layer test",
+    .client_width = 9000,
+    .client_height = 6000,
+    .maximized = true,
+    .back_colour = SystemColour::WindowBackground,
+    .picture = "background.bmp",
+    .icon = "icon.png",
+    .font = kHei,
+};
+
+const std::string* inner_html(const platform::BrowserControl& browser)
+{
+    return browser.document().member("DocumentElement").member("InnerHtml").as_text();
+}
+
+class LayerTest : public testing::Test {
+protected:
+    void show()
+    {
+        toolkit.show_window();
+        ASSERT_TRUE(wait_until_shown_maximized(toolkit.window())) << "the window manager did not maximize the window";
+    }
+
+    Gtk::Widget& widget(const std::string& name)
+    {
+        Gtk::Widget* found = toolkit.find_widget(name);
+        if (!found)
+            throw std::runtime_error("no widget named " + name);
+        return *found;
+    }
+
+    platform_gtk::GtkToolkit toolkit;
+    platform::Window& window = toolkit.make_window(kWindow);
+};
+
+class BrowserTest : public LayerTest {
+protected:
+    BrowserTest()
+    {
+        browser.on_document_complete([this] {
+            ++completions;
+            busy_at_completion = browser.busy();
+        });
+    }
+
+    // Starts loading `url` and waits for the document_complete that ends it.
+    bool load(const std::string& url)
+    {
+        const int before = completions;
+        browser.navigate(url);
+        return pump_until([&] { return completions > before; });
+    }
+
+    test_support::PortalServer server;
+    platform::BrowserControl& browser = toolkit.make_browser({.name = "WebBrowser1", .place = {0, 0, 15000, 12000}});
+    int completions = 0;
+    bool busy_at_completion = true;
+};
+
+TEST_F(BrowserTest, PageLoadsToOneDocumentCompleteWithItsMarkup)
+{
+    server.page("/hello", "你好", "<p>直令骨</p>");
+    show();
+
+    ASSERT_TRUE(load(server.url("/hello")));
+    pump_for(500ms);
+
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(busy_at_completion);
+    EXPECT_FALSE(browser.busy());
+    ASSERT_NE(inner_html(browser), nullptr);
+    EXPECT_THAT(*inner_html(browser), HasSubstr("<title>你好</title>"));
+    EXPECT_THAT(*inner_html(browser), HasSubstr("<p>直令骨</p>"));
+}
+
+TEST_F(BrowserTest, LinkAndWindowOpenAskForANewWindowAndNoneOpens)
+{
+    server.page("/links", "links",
+                "<style>body { margin: 0 }</style>"
+                "<a href=\"/target?from=link\" target=\"_blank\" "
+                "style=\"position: absolute; left: 0; top: 0; width: 300px; height: 100px; background: #0c0\">link</a>"
+                "<button onclick=\"window.open('/target?from=button')\" "
+                "style=\"position: absolute; left: 0; top: 200px; width: 300px; height: 100px\">open</button>");
+    struct Seen {
+        std::string url;
+        const std::string* href;
+        std::string href_text;
+    };
+    std::vector<Seen> seen;
+    browser.on_new_window([&](platform::NewWindowRequest& request) {
+        const std::string* href = browser.document().member("activeElement").member("href").as_text();
+        seen.push_back({request.url, href, href ? *href : ""});
+        request.cancel = true;
+    });
+    show();
+    ASSERT_TRUE(load(server.url("/links")));
+    Gtk::Widget& view = widget("WebBrowser1");
+
+    ASSERT_TRUE(click(view, 150, 50));
+    ASSERT_TRUE(pump_until([&] { return seen.size() == 1; }));
+    ASSERT_TRUE(click(view, 150, 250));
+    ASSERT_TRUE(pump_until([&] { return seen.size() == 2; }));
+    pump_for(500ms);
+
+    EXPECT_EQ(seen[0].url, server.url("/target?from=link"));
+    ASSERT_NE(seen[0].href, nullptr);
+    EXPECT_EQ(seen[0].href_text, server.url("/target?from=link"));
+    EXPECT_EQ(seen[1].url, server.url("/target?from=button"));
+    EXPECT_EQ(seen[1].href, nullptr);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(server.count("/target"), 0);
+    int shown_windows = 0;
+    for (const Gtk::Window* top : Gtk::Window::list_toplevels())
+        shown_windows += top->get_visible() && top->get_window_type() == Gtk::WINDOW_TOPLEVEL;
+    EXPECT_EQ(shown_windows, 1);
+}
+
+TEST_F(BrowserTest, RefusedConnectionCompletesOnceWithTheErrorPage)
+{
+    const std::string address = "http://127.0.0.1:" + std::to_string(unused_port()) + "/";
+    show();
+
+    ASSERT_TRUE(load(address));
+    pump_for(1s);
+
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(busy_at_completion);
+    ASSERT_NE(inner_html(browser), nullptr);
+    EXPECT_THAT(*inner_html(browser), HasSubstr("<title>无法显示网页</title>"));
+    EXPECT_THAT(*inner_html(browser), HasSubstr(address));
+}
+
+TEST_F(BrowserTest, ResponseTheViewCannotShowCompletesWithTheErrorPage)
+{
+    server.route("/file.bin", [](const test_support::Request&) {
+        return test_support::Response{.content_type = "application/octet-stream", .body = std::string(64, '\x01')};
+    });
+    show();
+
+    ASSERT_TRUE(load(server.url("/file.bin")));
+    pump_for(1s);
+
+    EXPECT_EQ(completions, 1);
+    ASSERT_NE(inner_html(browser), nullptr);
+    EXPECT_THAT(*inner_html(browser), HasSubstr("<title>无法显示网页</title>"));
+}
+
+TEST_F(BrowserTest, SilentSignInRequestShowsTheRefusalInsteadOfWaiting)
+{
+    server.basic_auth_challenge("/private", "portal");
+    browser.set_silent(true);
+    show();
+
+    ASSERT_TRUE(load(server.url("/private")));
+
+    EXPECT_FALSE(busy_at_completion);
+    ASSERT_NE(inner_html(browser), nullptr);
+    EXPECT_THAT(*inner_html(browser), HasSubstr("需要登录"));
+}
+
+TEST_F(BrowserTest, KilledWebProcessLeavesTheBrowserWorking)
+{
+    server.page("/first", "first");
+    server.stall("/slow");
+    server.page("/next", "next");
+    show();
+    ASSERT_TRUE(load(server.url("/first")));
+
+    const int before = completions;
+    browser.navigate(server.url("/slow"));
+    ASSERT_TRUE(pump_until([&] { return server.count("/slow") == 1; }));
+    const std::vector<pid_t> web_processes = child_processes("WebKitWebProces");
+    ASSERT_FALSE(web_processes.empty());
+    for (const pid_t pid : web_processes)
+        kill(pid, SIGKILL);
+    ASSERT_TRUE(pump_until([&] { return completions > before && !browser.busy(); }));
+    pump_for(500ms);
+    EXPECT_EQ(completions, before + 1);
+
+    ASSERT_TRUE(load(server.url("/next")));
+    EXPECT_FALSE(busy_at_completion);
+    ASSERT_NE(inner_html(browser), nullptr);
+    EXPECT_THAT(*inner_html(browser), HasSubstr("<title>next</title>"));
+}
+
+TEST_F(BrowserTest, PanelStaysInFrontOfThePageAndTakesItsClicks)
+{
+    server.page("/red", "red",
+                "<style>html, body { margin: 0; height: 100%; background: #ff0000 }</style>"
+                "<script>document.onmousedown = () => { document.title = 'page-clicked'; };</script>");
+    platform::Panel& panel = toolkit.make_panel(window, {
+        .name = "Frame1",
+        .place = {3000, 3000, 4500, 1500},
+        .back_colour = SystemColour::Highlight,
+        .font = kSong,
+    });
+    toolkit.make_label(panel, {.name = "Hei", .place = {120, 120, 2400, 300}, .caption = "黑体：直令骨", .font = kHei});
+    toolkit.make_label(panel, {.name = "Song", .place = {120, 600, 2400, 300}, .caption = "宋体：直令骨", .font = kSong});
+    platform::Label& close = toolkit.make_label(panel, {
+        .name = "Close",
+        .place = {3000, 300, 900, 600},
+        .caption = "关闭",
+        .opaque = true,
+        .font = kHei,
+    });
+    int close_clicks = 0;
+    close.on_click([&] { ++close_clicks; });
+    int panel_presses = 0;
+    widget("Frame1").signal_button_press_event().connect(
+        [&](GdkEventButton*) {
+            ++panel_presses;
+            return false;
+        },
+        false);
+    show();
+    ASSERT_TRUE(load(server.url("/red")));
+
+    // Mapping the view again raises its window; the panel must stay above it all the same.
+    browser.set_visible(false);
+    pump_for(300ms);
+    browser.set_visible(true);
+    pump_for(1s);
+    Gtk::Widget& panel_widget = widget("Frame1");
+    Gtk::Widget& view = widget("WebBrowser1");
+    const auto shot = screenshot("panel_in_front.png");
+    const ScreenPoint bare_panel = screen_point(panel_widget, 280, 90);
+    const ScreenPoint bare_page = screen_point(view, 700, 600);
+    const Rgb highlight = rgb(platform_gtk::system_colour(panel_widget, SystemColour::Highlight));
+    EXPECT_TRUE(near(pixel(shot, bare_panel.x, bare_panel.y), highlight)) << "the panel is not in front of the page";
+    EXPECT_TRUE(near(pixel(shot, bare_page.x, bare_page.y), {255, 0, 0})) << "the page is not shown";
+
+    ASSERT_TRUE(click(panel_widget, 280, 90));
+    ASSERT_TRUE(click(widget("Close"), 20, 20));
+    pump_for(500ms);
+    EXPECT_EQ(panel_presses, 1) << "the bare panel did not get its click";
+    EXPECT_EQ(close_clicks, 1);
+    EXPECT_STREQ(webkit_web_view_get_title(toolkit.web_view()), "red");
+
+    // The same clicks elsewhere reach the page.
+    ASSERT_TRUE(click(view, 700, 600));
+    EXPECT_TRUE(pump_until([&] { return std::string(webkit_web_view_get_title(toolkit.web_view())) == "page-clicked"; }));
+}
+
+// Pango names the face it took for each run of text; the Han characters must come from the
+// Simplified Chinese faces, sans for 黑体 and serif for 宋体.
+TEST_F(LayerTest, ChineseTextUsesTheSimplifiedChineseFaceAsked)
+{
+    toolkit.make_label(window, {.name = "Hei", .place = {0, 0, 3000, 300}, .caption = "直令骨", .font = kHei});
+    toolkit.make_label(window, {.name = "Song", .place = {0, 600, 3000, 300}, .caption = "直令骨", .font = kSong});
+    show();
+
+    const auto faces = [this](const std::string& name) {
+        auto* label = dynamic_cast<Gtk::Label*>(dynamic_cast<Gtk::Bin&>(widget(name)).get_child());
+        std::set<std::string> families;
+        PangoLayoutIter* run = pango_layout_get_iter(label->get_layout()->gobj());
+        do {
+            if (const PangoLayoutRun* glyphs = pango_layout_iter_get_run_readonly(run)) {
+                PangoFontDescription* face = pango_font_describe(glyphs->item->analysis.font);
+                families.insert(pango_font_description_get_family(face));
+                pango_font_description_free(face);
+            }
+        } while (pango_layout_iter_next_run(run));
+        pango_layout_iter_free(run);
+        return families;
+    };
+    EXPECT_THAT(faces("Hei"), ElementsAre("Noto Sans CJK SC"));
+    EXPECT_THAT(faces("Song"), ElementsAre("Noto Serif CJK SC"));
+}
+
+TEST_F(LayerTest, QuickClickOnATopLevelMenuItemActsOnceAndLeavesNoGrab)
+{
+    int new_clicks = 0;
+    int home_clicks = 0;
+    int button_clicks = 0;
+    toolkit.make_menu_item("新建").on_click([&] { ++new_clicks; });
+    toolkit.make_menu_item("主页").on_click([&] { ++home_clicks; });
+    toolkit.make_button(window, {.name = "Command5", .place = {1500, 1500, 1500, 450}, .caption = "打开", .font = kSong})
+        .on_click([&] { ++button_clicks; });
+    show();
+    ASSERT_TRUE(pump_until([&] { return toolkit.window().is_active(); }));
+
+    ASSERT_TRUE(click(widget("主页"), 10, 10));
+    pump_for(300ms);
+    EXPECT_EQ(home_clicks, 1);
+    ASSERT_TRUE(click(widget("Command5"), 10, 10));
+    pump_for(300ms);
+    EXPECT_EQ(button_clicks, 1) << "the menu bar kept the pointer";
+
+    ASSERT_TRUE(xdotool({"key", "F10"}));
+    pump_for(300ms);
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    pump_for(300ms);
+    EXPECT_EQ(new_clicks, 1);
+    EXPECT_EQ(home_clicks, 1);
+}
+
+TEST_F(LayerTest, TextBoxReportsKeyCodesAndTakesWhatTheHandlerLeaves)
+{
+    platform::Panel& bar = toolkit.make_panel(window, {.name = "Frame2", .place = {0, 0, 6000, 495}});
+    platform::TextBox& text_box = toolkit.make_text_box(bar, {.name = "Text1", .place = {120, 120, 3975, 285}, .font = kSong});
+    toolkit.make_button(bar, {.name = "Command5", .place = {4200, 120, 615, 310}, .caption = "打开", .font = kSong});
+    std::vector<int> codes;
+    text_box.on_key_press([&](char16_t& key) {
+        codes.push_back(key);
+        if (key == u'b')
+            key = 0;
+        else if (key == u'c')
+            key = u'X';
+    });
+    show();
+    ASSERT_TRUE(pump_until([&] { return toolkit.window().is_active(); }));
+    widget("Text1").grab_focus();
+
+    ASSERT_TRUE(xdotool({"key", "a", "b", "c"}));
+    ASSERT_TRUE(pump_until([&] { return codes.size() == 3; }));
+    EXPECT_EQ(text_box.text(), "aX");
+    ASSERT_TRUE(xdotool({"key", "Return", "BackSpace", "Escape", "ctrl+e"}));
+    ASSERT_TRUE(pump_until([&] { return codes.size() == 7; }));
+    EXPECT_THAT(codes, ElementsAre('a', 'b', 'c', 13, 8, 27, 5));
+    EXPECT_EQ(text_box.text(), "a");
+
+    ASSERT_TRUE(xdotool({"key", "Tab"}));
+    EXPECT_TRUE(pump_until([&] { return widget("Command5").has_focus(); }));
+    EXPECT_EQ(codes.size(), 7u);
+}
+
+TEST_F(LayerTest, OuterSizeIsTheMaximizedWindowWithItsFrame)
+{
+    show();
+    const auto screen = toolkit.window().get_screen();
+    const double dpi = screen->get_resolution();
+
+    EXPECT_FLOAT_EQ(window.width(), platform::pixels_to_twips(screen->get_width(), dpi));
+    EXPECT_FLOAT_EQ(window.height(), platform::pixels_to_twips(screen->get_height(), dpi));
+}
+
+TEST(TimerTest, TicksOnTheLoopWhileSwitchedOn)
+{
+    platform_gtk::GtkToolkit toolkit;
+    platform::Timer& timer = toolkit.make_timer({.name = "Timer", .interval_ms = 200, .enabled = false});
+    int ticks = 0;
+    timer.on_tick([&] { ++ticks; });
+
+    timer.set_enabled(true);
+    pump_for(100ms);
+    EXPECT_EQ(ticks, 0) << "the first tick comes one interval after switching on";
+    ASSERT_TRUE(pump_until([&] { return ticks == 3; }, 5s));
+    timer.set_enabled(false);
+    pump_for(500ms);
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(LayerTest, TimersWaitForTheWindowToBeShown)
+{
+    int ticks = 0;
+    toolkit.make_timer({.name = "Timer1", .interval_ms = 10}).on_tick([&] { ++ticks; });
+
+    pump_for(300ms);
+    EXPECT_EQ(ticks, 0);
+    show();
+    EXPECT_GT(ticks, 0);
+}
+
+TEST(PictureTest, LoadsBmpAndJpegAndNamesTheFileItCannotLoad)
+{
+    platform_gtk::GtkToolkit toolkit;
+    const auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 4, 4);
+    pixels->fill(0x336699ff);
+    const std::string bmp = output_path("picture.bmp");
+    const std::string jpeg = output_path("picture.jpg");
+    pixels->save(bmp, "bmp");
+    pixels->save(jpeg, "jpeg");
+    const std::string text = output_path("text.jpg");
+    std::ofstream(text) << "not a picture\n";
+
+    EXPECT_TRUE(toolkit.load_picture(bmp));
+    EXPECT_TRUE(toolkit.load_picture(jpeg));
+    const platform::LoadedPicture missing = toolkit.load_picture("no-such-picture.jpg");
+    EXPECT_FALSE(missing);
+    EXPECT_THAT(missing.error, testing::StartsWith("no-such-picture.jpg: "));
+    const platform::LoadedPicture broken = toolkit.load_picture(text);
+    EXPECT_FALSE(broken);
+    EXPECT_THAT(broken.error, testing::StartsWith(text + ": "));
+}
+
+}  // namespace

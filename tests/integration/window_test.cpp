@@ -1,0 +1,236 @@
+// The whole browser window on a real display against a loopback portal: what the user sees and
+// does, with real clicks and keys.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "browser_window/form1.h"
+#include "gtk_test_support.h"
+#include "platform_gtk/gtk_toolkit.h"
+#include "portal_server.h"
+
+namespace {
+
+using namespace gtk_test;
+using testing::StartsWith;
+
+class WindowTest : public testing::Test {
+protected:
+    WindowTest()
+    {
+        server.page("/", "首页", "<p>home</p>");
+        server.page("/forum.php", "论坛 - Quorlin", "<p>forum</p>");
+    }
+
+    void start()
+    {
+        toolkit.show_window();
+        ASSERT_TRUE(wait_until_shown_maximized(toolkit.window()));
+        ASSERT_TRUE(pump_until([&] { return toolkit.window().is_active(); }));
+    }
+
+    Gtk::Widget& widget(const std::string& name)
+    {
+        Gtk::Widget* found = toolkit.find_widget(name);
+        if (!found)
+            throw std::runtime_error("no widget named " + name);
+        return *found;
+    }
+
+    Gtk::Entry& address_box() { return dynamic_cast<Gtk::Entry&>(widget("Text1")); }
+    std::string caption() { return toolkit.window().get_title(); }
+    bool shown(const std::string& name) { return widget(name).get_visible(); }
+    bool choose(const std::string& item) { return click(widget(item), 8, 8); }
+
+    // Until the control is on the screen and drawn, so that a click on it reaches it.
+    bool wait_until_on_screen(const std::string& name)
+    {
+        const bool mapped = pump_until([&] { return widget(name).get_mapped(); });
+        pump_for(300ms);
+        return mapped;
+    }
+
+    bool wait_for_caption(const std::string& wanted)
+    {
+        return pump_until([&] { return caption() == wanted; });
+    }
+
+    // The windows a user can see: the browser's own, and any dialog.
+    std::vector<Gtk::Window*> shown_windows()
+    {
+        std::vector<Gtk::Window*> windows;
+        for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+            if (top->get_visible() && top->get_window_type() == Gtk::WINDOW_TOPLEVEL)
+                windows.push_back(top);
+        }
+        return windows;
+    }
+
+    test_support::PortalServer server;
+    platform_gtk::GtkToolkit toolkit;
+    browser_window::Form1 form{toolkit, {.main = server.host(), .forum = server.host(), .clan = server.host()}};
+};
+
+TEST_F(WindowTest, StartsMaximizedAndLoadsTheHomePageInTheHiddenBrowser)
+{
+    EXPECT_EQ(caption(), "Quorlin浏览器");
+    start();
+    EXPECT_TRUE(toolkit.window().is_maximized());
+    ASSERT_TRUE(pump_until([&] { return server.count("/") == 1; }));
+    ASSERT_TRUE(wait_for_caption("首页"));
+    EXPECT_FALSE(shown("WebBrowser1"));
+    EXPECT_FALSE(shown("Frame1"));
+    EXPECT_FALSE(shown("Frame2"));
+    EXPECT_EQ(address_box().get_text(), "http://");
+
+    // The built-in background, the brand label and the bottom line, under a menu bar of five.
+    const auto shot = screenshot("window_at_start.png");
+    const Gtk::Widget& brand = widget("Label2");
+    EXPECT_TRUE(brand.get_visible());
+    std::vector<std::string> items;
+    for (const char* item : {"新建", "主页", "论坛", "家族", "发布"})
+        items.push_back(toolkit.find_widget(item) ? item : "missing");
+    EXPECT_THAT(items, testing::ElementsAre("新建", "主页", "论坛", "家族", "发布"));
+    const ScreenPoint first = screen_point(widget("新建"), 0, 0);
+    const ScreenPoint last = screen_point(widget("发布"), 0, 0);
+    EXPECT_EQ(first.y, last.y);
+    EXPECT_LT(first.x, last.x);
+}
+
+TEST_F(WindowTest, ForumCommandShowsThePanelInFrontOfThePageThenTheTitle)
+{
+    // The page draws at once but its picture never comes, so the page stays loading behind the panel.
+    server.page("/forum.php", "论坛 - Quorlin",
+                "<style>html, body { margin: 0; height: 100%; background: #00ff00 }</style><img src=\"/never.png\">");
+    server.stall("/never.png");
+    start();
+    ASSERT_TRUE(wait_for_caption("首页"));
+
+    ASSERT_TRUE(choose("论坛"));
+    ASSERT_TRUE(pump_until([&] { return server.count("/never.png") == 1; }));
+    pump_for(1s);
+    EXPECT_TRUE(shown("WebBrowser1"));
+    EXPECT_TRUE(shown("Frame1"));
+    const auto shot = screenshot("forum_loading.png");
+    const Rgb highlight = rgb(platform_gtk::system_colour(widget("Frame1"), platform::SystemColour::Highlight));
+    const ScreenPoint on_panel = screen_point(widget("Frame1"), 4, 4);
+    const ScreenPoint on_page = screen_point(widget("WebBrowser1"), 20, 20);
+    EXPECT_TRUE(near(pixel(shot, on_panel.x, on_panel.y), highlight)) << "the loading panel is not in front of the page";
+    EXPECT_TRUE(near(pixel(shot, on_page.x, on_page.y), {0, 255, 0})) << "the page is not shown";
+    EXPECT_EQ(caption(), "首页");
+
+    // Once the forum page completes, its title is the caption and the panel is gone.
+    server.page("/forum.php", "论坛 - Quorlin", "<p>forum</p>");
+    ASSERT_TRUE(choose("论坛"));
+    ASSERT_TRUE(wait_for_caption("论坛 - Quorlin"));
+    EXPECT_FALSE(shown("Frame1"));
+    EXPECT_TRUE(shown("WebBrowser1"));
+    EXPECT_EQ(dynamic_cast<Gtk::Label&>(*dynamic_cast<Gtk::Bin&>(widget("Label1")).get_child()).get_text(), "完成");
+}
+
+TEST_F(WindowTest, TypedAddressOpensWithEnterAndARefusedOneOnlyBringsTheMessageBox)
+{
+    start();
+    ASSERT_TRUE(wait_for_caption("首页"));
+    ASSERT_TRUE(choose("新建"));
+    ASSERT_TRUE(wait_until_on_screen("Frame2"));
+    EXPECT_EQ(caption(), "Quorlin浏览器");
+    EXPECT_FALSE(shown("WebBrowser1"));
+
+    // Tab goes from the address box to the Open button.
+    ASSERT_TRUE(click(widget("Text1"), 10, 5));
+    ASSERT_TRUE(pump_until([&] { return widget("Text1").has_focus(); }));
+    ASSERT_TRUE(xdotool({"key", "Tab"}));
+    ASSERT_TRUE(pump_until([&] { return widget("Command5").has_focus(); }));
+
+    // A text without "." brings up the message box; closing it leaves everything as it was.
+    ASSERT_TRUE(click(widget("Text1"), 10, 5));
+    ASSERT_TRUE(xdotool({"key", "ctrl+a", "BackSpace"}));
+    ASSERT_TRUE(xdotool({"type", "nodots"}));
+    ASSERT_TRUE(pump_until([&] { return address_box().get_text() == "nodots"; }));
+    // The box runs a loop of its own until it is closed, so it is looked at and closed from a
+    // timer that ticks inside that loop, with a real key as a user would.
+    std::string box_title;
+    bool box_modal = false;
+    sigc::connection closer = Glib::signal_timeout().connect([&] {
+        for (Gtk::Window* window : shown_windows()) {
+            if (auto* box = dynamic_cast<Gtk::MessageDialog*>(window); box && box->is_active()) {
+                box_title = box->get_title();
+                box_modal = box->get_modal();
+                xdotool({"key", "Return"});
+                return false;
+            }
+        }
+        return true;
+    }, 100);
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(pump_until([&] { return !box_title.empty() && shown_windows().size() == 1; }));
+    closer.disconnect();
+    EXPECT_EQ(box_title, "Quorlin");
+    EXPECT_TRUE(box_modal);
+    EXPECT_EQ(address_box().get_text(), "nodots");
+    EXPECT_FALSE(shown("WebBrowser1"));
+    EXPECT_FALSE(shown("Frame1"));
+    EXPECT_EQ(caption(), "Quorlin浏览器");
+    EXPECT_EQ(server.count("/forum.php"), 0);
+
+    // An address without "http" gets it in front, opens, and the bar stays.
+    ASSERT_TRUE(click(widget("Text1"), 10, 5));
+    ASSERT_TRUE(xdotool({"key", "ctrl+a", "BackSpace"}));
+    ASSERT_TRUE(xdotool({"type", server.host() + "/forum.php"}));
+    ASSERT_TRUE(pump_until([&] { return address_box().get_text() == server.host() + "/forum.php"; }));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(wait_for_caption("论坛 - Quorlin"));
+    EXPECT_EQ(address_box().get_text(), "http://" + server.host() + "/forum.php");
+    EXPECT_TRUE(shown("WebBrowser1"));
+    EXPECT_TRUE(shown("Frame2"));
+    EXPECT_FALSE(shown("Frame1"));
+}
+
+TEST_F(WindowTest, CloseLabelHidesTheBar)
+{
+    start();
+    ASSERT_TRUE(choose("新建"));
+    ASSERT_TRUE(wait_until_on_screen("Frame2"));
+    ASSERT_TRUE(click(widget("Label3"), 5, 5));
+    EXPECT_TRUE(pump_until([&] { return !shown("Frame2"); }));
+}
+
+TEST_F(WindowTest, LinkThatAsksForANewWindowOpensInThisOne)
+{
+    server.page("/group.php", "家族",
+                "<style>body { margin: 0 }</style>"
+                "<a href=\"/portal.php\" target=\"_blank\" "
+                "style=\"position: absolute; left: 0; top: 0; width: 300px; height: 120px; background: #0c0\">发布</a>");
+    server.page("/portal.php", "发布 - Quorlin");
+    start();
+    ASSERT_TRUE(choose("家族"));
+    ASSERT_TRUE(wait_for_caption("家族"));
+
+    ASSERT_TRUE(click(widget("WebBrowser1"), 100, 60));
+    ASSERT_TRUE(wait_for_caption("发布 - Quorlin"));
+    pump_for(500ms);
+    EXPECT_EQ(shown_windows().size(), 1u);
+    EXPECT_EQ(server.count("/portal.php"), 1);
+}
+
+// Runs from the pictures folder, as a user would.
+class RotationTest : public WindowTest {
+protected:
+    RotationTest() { EXPECT_EQ(chdir(QUORLIN_PICTURES_DIR), 0); }
+};
+
+TEST_F(RotationTest, BackgroundChangesAfterFiveSeconds)
+{
+    start();
+    Gtk::Window& window = toolkit.window();
+    const ScreenPoint spot = screen_point(window, window.get_width() * 3 / 4, window.get_height() / 3);
+    const Rgb before = pixel(screenshot("background_before.png"), spot.x, spot.y);
+    pump_for(4s);
+    EXPECT_TRUE(near(pixel(screenshot("background_at_four_seconds.png"), spot.x, spot.y), before));
+    pump_for(2s);
+    const Rgb after = pixel(screenshot("background_after.png"), spot.x, spot.y);
+    EXPECT_FALSE(near(after, before, 30)) << "the background did not change";
+}
+
+}  // namespace
