@@ -2,8 +2,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace platform_gtk {
@@ -61,6 +64,24 @@ std::string error_page(const std::string& address, const std::string& reason)
            "<body><h1>无法显示网页</h1><p>" +
            Glib::Markup::escape_text(address).raw() + "</p><p>" + Glib::Markup::escape_text(reason).raw() +
            "</p></body></html>";
+}
+
+// A GPU the engine can draw with shows as a DRM render node it may open.
+bool machine_has_gpu()
+{
+    for (int node = 128; node < 192; ++node) {
+        if (access(("/dev/dri/renderD" + std::to_string(node)).c_str(), R_OK | W_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Without a GPU the engine's accelerated path draws through software GL, which costs far more
+// memory and CPU than its plain software path; with one, the engine keeps its own choice.
+void choose_renderer(WebKitWebView* view)
+{
+    if (!machine_has_gpu())
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 WebKitBrowser& browser(gpointer self)
@@ -147,6 +168,7 @@ WebKitBrowser::WebKitBrowser(const platform::BrowserDescription& description)
 {
     widget_->set_name(description.name);
     widget_->set_visible(description.visible);
+    choose_renderer(view_);
     Signals::connect(*this);
 }
 
