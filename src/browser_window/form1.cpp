@@ -124,9 +124,7 @@ Form1::Form1(platform::Toolkit& toolkit, const PortalHosts& hosts)
 
 void Form1::Command5_Click()
 {
-    if (!AddressCheck())
-        return;
-    StartNavigation(Text1.text());
+    OpenCheckedAddress();
 }
 
 void Form1::StopLoading()
@@ -157,9 +155,7 @@ void Form1::GoBack()
 
 void Form1::OpenTypedAddress()
 {
-    if (!AddressCheck())
-        return;
-    StartNavigation(Text1.text());
+    OpenCheckedAddress();
 }
 
 void Form1::Label3_Click()
@@ -269,9 +265,7 @@ void Form1::Text1_KeyPress(char16_t& key)
 {
     if (key != kEnter)
         return;
-    if (!AddressCheck())
-        return;
-    StartNavigation(Text1.text());
+    OpenCheckedAddress();
 }
 
 void Form1::发布_Click()
@@ -313,6 +307,14 @@ void Form1::StartNavigation(const std::string& address)
     WebBrowser1.set_visible(true);
     Frame1.set_visible(true);
     Timer3.set_enabled(false);
+}
+
+// Opens what the address box holds once the check accepts it, with the scheme the check put in front.
+void Form1::OpenCheckedAddress()
+{
+    if (!AddressCheck())
+        return;
+    StartNavigation(Text1.text());
 }
 
 bool Form1::AddressCheck()

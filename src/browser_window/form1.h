@@ -50,6 +50,7 @@ public:
 
 private:
     void StartNavigation(const std::string& address);
+    void OpenCheckedAddress();
     bool AddressCheck();
 
     platform::Toolkit& toolkit_;
