@@ -93,6 +93,14 @@ private:
 
 class GtkLine;
 
+// The window's own surface. A control placed past its edge is cut off there, as on any window;
+// a plain Fixed would instead ask for room for it and push the window past the screen.
+class Surface : public Gtk::Fixed {
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override { minimum = natural = 0; }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override { minimum = natural = 0; }
+};
+
 // The top-level window: Window > Box > [MenuBar, Overlay]. The overlay's main child is the window's
 // own surface, a Fixed that paints the back colour, the picture and the lines beneath the labels put
 // on it. The browser and each panel are layers of the overlay, placed from twips. GtkOverlay paints
@@ -131,7 +139,7 @@ private:
     Gtk::Box box_{Gtk::ORIENTATION_VERTICAL};
     Gtk::MenuBar menu_bar_;
     Gtk::Overlay overlay_;
-    Gtk::Fixed surface_;
+    Surface surface_;
     platform::PictureRef picture_;
     std::vector<const GtkLine*> lines_;
     std::vector<std::pair<const Gtk::Widget*, const platform::Place*>> layers_;

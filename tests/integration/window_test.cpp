@@ -82,6 +82,8 @@ TEST_F(WindowTest, StartsMaximizedAndLoadsTheHomePageInTheHiddenBrowser)
     EXPECT_FALSE(shown("Frame1"));
     EXPECT_FALSE(shown("Frame2"));
     EXPECT_EQ(address_box().get_text(), "http://");
+    // The brand label reaches past the window's right edge; the window stays on the screen.
+    EXPECT_LE(toolkit.window().get_allocated_width(), toolkit.window().get_screen()->get_width());
 
     // The built-in background, the brand label and the bottom line, under a menu bar of five.
     const auto shot = screenshot("window_at_start.png");
