@@ -147,12 +147,41 @@ void TimerGate::open()
     opened_.emit();
 }
 
-GtkPicture::GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf)
-    : surface_(Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pixbuf->get_width(), pixbuf->get_height()))
+namespace {
+
+// The part of a picture that can ever show: the window paints it unscaled from its top left, and the
+// window is no larger than the monitors together.
+Glib::RefPtr<Gdk::Pixbuf> visible_part(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf)
 {
-    // Converted once here: painting a pixbuf converts all of it at every repaint of any part.
+    const auto display = Gdk::Display::get_default();
+    const int monitors = display ? display->get_n_monitors() : 0;
+    if (monitors == 0)
+        return pixbuf;
+    Gdk::Rectangle all;
+    display->get_monitor(0)->get_geometry(all);
+    for (int i = 1; i < monitors; ++i) {
+        Gdk::Rectangle area;
+        display->get_monitor(i)->get_geometry(area);
+        all.join(area);
+    }
+    const int width = std::min(pixbuf->get_width(), all.get_width());
+    const int height = std::min(pixbuf->get_height(), all.get_height());
+    if (width <= 0 || height <= 0 || (width == pixbuf->get_width() && height == pixbuf->get_height()))
+        return pixbuf;
+    // Shares the pixels: nothing is copied.
+    return Gdk::Pixbuf::create_subpixbuf(pixbuf, 0, 0, width, height);
+}
+
+}  // namespace
+
+// Converted once here: painting a pixbuf converts all of it at every repaint of any part. Converting
+// only what can show keeps a huge picture from holding the loop for seconds, at four bytes a pixel.
+GtkPicture::GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf)
+{
+    const auto shown = visible_part(pixbuf);
+    surface_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, shown->get_width(), shown->get_height());
     const auto cr = Cairo::Context::create(surface_);
-    Gdk::Cairo::set_source_pixbuf(cr, pixbuf, 0, 0);
+    Gdk::Cairo::set_source_pixbuf(cr, shown, 0, 0);
     cr->paint();
 }
 

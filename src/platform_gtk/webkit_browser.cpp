@@ -18,13 +18,15 @@ namespace {
 constexpr const char* kScriptWorld = "quorlin";
 
 // One round trip for both members the window's handlers ask for. A DOM node cannot come back from
-// the page, so the reading returns plain strings (or null).
+// the page, so the reading returns plain strings (or null). The engine's conversion to UTF-8 stops
+// at a lone surrogate, which a page's script can put anywhere; toWellFormed() makes each one U+FFFD,
+// a unit for a unit.
 constexpr const char* kReadPage = R"((function () {
     const root = document.documentElement;
     const active = document.activeElement;
     return {
-        html: root ? root.innerHTML : null,
-        href: active && typeof active.href === "string" ? active.href : null,
+        html: root ? root.innerHTML.toWellFormed() : null,
+        href: active && typeof active.href === "string" ? active.href.toWellFormed() : null,
     };
 })())";
 

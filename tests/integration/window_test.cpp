@@ -4,17 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "browser_window/form1.h"
-#include "gtk_test_support.h"
-#include "platform_gtk/gtk_toolkit.h"
-#include "portal_server.h"
+#include "window_fixture.h"
 
 namespace {
 
 using namespace gtk_test;
 using testing::StartsWith;
 
-class WindowTest : public testing::Test {
+class WindowTest : public BrowserWindowTest {
 protected:
     WindowTest()
     {
@@ -24,57 +21,16 @@ protected:
 
     void start()
     {
-        toolkit.show_window();
-        ASSERT_TRUE(wait_until_shown_maximized(toolkit.window()));
-        ASSERT_TRUE(pump_until([&] { return toolkit.window().is_active(); }));
+        make_window();
+        show();
     }
-
-    Gtk::Widget& widget(const std::string& name)
-    {
-        Gtk::Widget* found = toolkit.find_widget(name);
-        if (!found)
-            throw std::runtime_error("no widget named " + name);
-        return *found;
-    }
-
-    Gtk::Entry& address_box() { return dynamic_cast<Gtk::Entry&>(widget("Text1")); }
-    std::string caption() { return toolkit.window().get_title(); }
-    bool shown(const std::string& name) { return widget(name).get_visible(); }
-    bool choose(const std::string& item) { return click(widget(item), 8, 8); }
-
-    // Until the control is on the screen and drawn, so that a click on it reaches it.
-    bool wait_until_on_screen(const std::string& name)
-    {
-        const bool mapped = pump_until([&] { return widget(name).get_mapped(); });
-        pump_for(300ms);
-        return mapped;
-    }
-
-    bool wait_for_caption(const std::string& wanted)
-    {
-        return pump_until([&] { return caption() == wanted; });
-    }
-
-    // The windows a user can see: the browser's own, and any dialog.
-    std::vector<Gtk::Window*> shown_windows()
-    {
-        std::vector<Gtk::Window*> windows;
-        for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
-            if (top->get_visible() && top->get_window_type() == Gtk::WINDOW_TOPLEVEL)
-                windows.push_back(top);
-        }
-        return windows;
-    }
-
-    test_support::PortalServer server;
-    platform_gtk::GtkToolkit toolkit;
-    browser_window::Form1 form{toolkit, {.main = server.host(), .forum = server.host(), .clan = server.host()}};
 };
 
 TEST_F(WindowTest, StartsMaximizedAndLoadsTheHomePageInTheHiddenBrowser)
 {
+    make_window();
     EXPECT_EQ(caption(), "Quorlin浏览器");
-    start();
+    show();
     EXPECT_TRUE(toolkit.window().is_maximized());
     ASSERT_TRUE(pump_until([&] { return server.count("/") == 1; }));
     ASSERT_TRUE(wait_for_caption("首页"));
@@ -127,7 +83,7 @@ TEST_F(WindowTest, ForumCommandShowsThePanelInFrontOfThePageThenTheTitle)
     ASSERT_TRUE(wait_for_caption("论坛 - Quorlin"));
     EXPECT_FALSE(shown("Frame1"));
     EXPECT_TRUE(shown("WebBrowser1"));
-    EXPECT_EQ(dynamic_cast<Gtk::Label&>(*dynamic_cast<Gtk::Bin&>(widget("Label1")).get_child()).get_text(), "完成");
+    EXPECT_EQ(loading_label(), "完成");
 }
 
 TEST_F(WindowTest, TypedAddressOpensWithEnterAndARefusedOneOnlyBringsTheMessageBox)
