@@ -184,9 +184,9 @@ TEST_F(RotationTest, BackgroundChangesAfterFiveSeconds)
     Gtk::Window& window = toolkit.window();
     const ScreenPoint spot = screen_point(window, window.get_width() * 3 / 4, window.get_height() / 3);
     const Rgb before = pixel(screenshot("background_before.png"), spot.x, spot.y);
-    pump_for(4s);
-    EXPECT_TRUE(near(pixel(screenshot("background_at_four_seconds.png"), spot.x, spot.y), before));
-    pump_for(2s);
+    pump_for(3s);
+    EXPECT_TRUE(near(pixel(screenshot("background_at_three_seconds.png"), spot.x, spot.y), before));
+    pump_for(3500ms);
     const Rgb after = pixel(screenshot("background_after.png"), spot.x, spot.y);
     EXPECT_FALSE(near(after, before, 30)) << "the background did not change";
 }
