@@ -409,4 +409,23 @@ TEST(PictureTest, LoadsBmpAndJpegAndNamesTheFileItCannotLoad)
     EXPECT_THAT(broken.error, testing::StartsWith(text + ": "));
 }
 
+// The window paints a picture unscaled from its top left, so only the part that fits on the screen
+// is kept for painting: a huge picture does not hold four bytes a pixel of itself.
+TEST(PictureTest, KeepsNoMoreOfAPictureThanTheScreenCanShow)
+{
+    platform_gtk::GtkToolkit toolkit;
+    const auto screen = Gdk::Screen::get_default();
+    const int wide = screen->get_width() * 3;
+    const auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, wide, 200);
+    pixels->fill(0xffff00ff);
+    const std::string file = output_path("wide.jpg");
+    pixels->save(file, "jpeg");
+
+    const platform::LoadedPicture loaded = toolkit.load_picture(file);
+    ASSERT_TRUE(loaded);
+    const auto& kept = dynamic_cast<const platform_gtk::GtkPicture&>(*loaded.picture).surface();
+    EXPECT_EQ(kept->get_width(), screen->get_width());
+    EXPECT_EQ(kept->get_height(), 200);
+}
+
 }  // namespace
