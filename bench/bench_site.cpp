@@ -5,7 +5,6 @@
 // usage: quorlin-bench-site PORT HOME_BYTES FORUM_DELAY_MS
 #include "portal_server.h"
 
-#include <glib-unix.h>
 #include <glib.h>
 
 #include <charconv>
@@ -15,12 +14,6 @@
 #include <string>
 
 namespace {
-
-gboolean quit_loop(gpointer loop)
-{
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_CONTINUE;
-}
 
 bool parse(const char* text, unsigned long& value)
 {
@@ -85,13 +78,9 @@ int main(int argc, char** argv)
             return test_support::Response{.body = test_support::html_page("Bench forum", "<p>论坛</p>")};
         });
 
-        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-        g_unix_signal_add(SIGTERM, quit_loop, loop);
-        g_unix_signal_add(SIGINT, quit_loop, loop);
         std::printf("bench site on %s, home page %zu bytes\n", server.url("/").c_str(), home.size());
         std::fflush(stdout);
-        g_main_loop_run(loop);
-        g_main_loop_unref(loop);
+        test_support::serve_until_terminated();
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s: %s\n", argv[0], failure.what());
         return 1;

@@ -1,7 +1,6 @@
 // Serves the demo portal on 127.0.0.1:PORT (default 8765) until SIGTERM or SIGINT.
 #include "portal_server.h"
 
-#include <glib-unix.h>
 #include <glib.h>
 
 #include <charconv>
@@ -12,12 +11,6 @@
 namespace {
 
 constexpr std::uint16_t kDefaultPort = 8765;
-
-gboolean quit_loop(gpointer loop)
-{
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_CONTINUE;
-}
 
 }  // namespace
 
@@ -42,13 +35,9 @@ int main(int argc, char** argv)
         test_support::PortalServer server(port);
         test_support::add_demo_portal(server);
 
-        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-        g_unix_signal_add(SIGTERM, quit_loop, loop);
-        g_unix_signal_add(SIGINT, quit_loop, loop);
         std::printf("demo portal on %s\n", server.url("/").c_str());
         std::fflush(stdout);
-        g_main_loop_run(loop);
-        g_main_loop_unref(loop);
+        test_support::serve_until_terminated();
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s: %s\n", argv[0], failure.what());
         return 1;

@@ -1,5 +1,6 @@
 #include "portal_server.h"
 
+#include <glib-unix.h>
 #include <libsoup/soup.h>
 
 #include <algorithm>
@@ -209,6 +210,21 @@ std::string html_page(const std::string& title, const std::string& body_html)
            "</head>\n"
            "<body>\n" + body_html + "\n</body>\n"
            "</html>\n";
+}
+
+void serve_until_terminated()
+{
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    const auto quit = [](gpointer running) {
+        g_main_loop_quit(static_cast<GMainLoop*>(running));
+        return gboolean(G_SOURCE_CONTINUE);
+    };
+    const guint on_term = g_unix_signal_add(SIGTERM, quit, loop);
+    const guint on_int = g_unix_signal_add(SIGINT, quit, loop);
+    g_main_loop_run(loop);
+    g_source_remove(on_term);
+    g_source_remove(on_int);
+    g_main_loop_unref(loop);
 }
 
 }  // namespace test_support

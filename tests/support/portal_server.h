@@ -72,6 +72,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Serves on the default main context until the process gets SIGTERM or SIGINT.
+void serve_until_terminated();
+
 // A small UTF-8 HTML document with the title and body given.
 std::string html_page(const std::string& title, const std::string& body_html);
 
