@@ -248,10 +248,18 @@ void MainWindow::set_caption(const std::string& caption)
     window_.set_title(caption);
 }
 
+// Only where the old or the new picture lies changes; the rest of the surface is not painted again.
 void MainWindow::set_picture(const platform::PictureRef& picture)
 {
+    const auto extent = [](const platform::PictureRef& shown) {
+        const auto* painted = dynamic_cast<const GtkPicture*>(shown.get());
+        return painted ? Gdk::Rectangle(0, 0, painted->surface()->get_width(), painted->surface()->get_height())
+                       : Gdk::Rectangle();
+    };
+    Gdk::Rectangle changed = extent(picture_);
     picture_ = picture;
-    surface_.queue_draw();
+    changed.join(extent(picture_));
+    surface_.queue_draw_area(0, 0, changed.get_width(), changed.get_height());
 }
 
 // The outer size is the frame's: the window manager's border and caption and our menu bar. With no
