@@ -145,6 +145,48 @@ TEST_F(WindowTest, TypedAddressOpensWithEnterAndARefusedOneOnlyBringsTheMessageB
     EXPECT_FALSE(shown("Frame1"));
 }
 
+// GTK's own input method composes a character from Ctrl+Shift+U, its code and Enter. That Enter
+// ends the composition in the box and opens nothing; the address check sees the committed text.
+TEST_F(WindowTest, EnterThatEndsACompositionOnlyCommitsItsCharacter)
+{
+    start();
+    ASSERT_TRUE(wait_for_caption("首页"));
+    ASSERT_TRUE(choose("新建"));
+    ASSERT_TRUE(wait_until_on_screen("Frame2"));
+    address_box().set_property("im-module", Glib::ustring("gtk-im-context-simple"));
+    int boxes = 0;
+    sigc::connection closer = Glib::signal_timeout().connect([&] {
+        for (Gtk::Window* window : shown_windows()) {
+            if (auto* box = dynamic_cast<Gtk::MessageDialog*>(window)) {
+                ++boxes;
+                box->response(Gtk::RESPONSE_OK);
+            }
+        }
+        return true;
+    }, 50);
+    ASSERT_TRUE(click(widget("Text1"), 10, 5));
+    ASSERT_TRUE(xdotool({"key", "ctrl+a", "BackSpace"}));
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+u", "4", "f", "6", "0", "Return"}));
+    ASSERT_TRUE(pump_until([&] { return address_box().get_text() == "你"; }));
+    EXPECT_EQ(boxes, 0) << "the address check ran on the text before the commit";
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+a", "BackSpace"}));
+    ASSERT_TRUE(xdotool({"type", server.host() + "/forum"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+u", "2", "e", "Return"}));
+    ASSERT_TRUE(pump_until([&] { return address_box().get_text().raw().ends_with("/forum."); }));
+    EXPECT_EQ(address_box().get_text(), server.host() + "/forum.");
+    // The keypad's Enter, with no composition under way, opens the address.
+    ASSERT_TRUE(xdotool({"type", "php"}));
+    ASSERT_TRUE(xdotool({"key", "KP_Enter"}));
+    ASSERT_TRUE(wait_for_caption("论坛 - Quorlin"));
+    closer.disconnect();
+    EXPECT_EQ(address_box().get_text(), "http://" + server.host() + "/forum.php");
+    EXPECT_EQ(server.count("/forum"), 0);
+    EXPECT_EQ(boxes, 0);
+    EXPECT_FALSE(shown("Frame1"));
+}
+
 TEST_F(WindowTest, CloseLabelHidesTheBar)
 {
     start();
