@@ -171,6 +171,9 @@ WebKitBrowser::WebKitBrowser(const platform::BrowserDescription& description)
     widget_->set_name(description.name);
     widget_->set_visible(description.visible);
     choose_renderer(view_);
+    // A script may ask for a window at any time, not only from a click; every request reaches the
+    // window's handler.
+    webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view_), TRUE);
     Signals::connect(*this);
 }
 

@@ -214,6 +214,19 @@ TEST_F(WindowTest, LinkThatAsksForANewWindowOpensInThisOne)
     EXPECT_EQ(server.count("/portal.php"), 1);
 }
 
+// No click is behind these requests: one page asks as it loads, the next from a timer of its own.
+TEST_F(WindowTest, WindowAPageScriptAsksForByItselfOpensInThisOne)
+{
+    server.page("/group.php", "家族", "<script>window.onload = () => window.open('/portal.php');</script>");
+    server.page("/portal.php", "发布 - Quorlin", "<script>setTimeout(() => window.open('/forum.php?by=timer'), 200);</script>");
+    start();
+    ASSERT_TRUE(choose("家族"));
+    ASSERT_TRUE(wait_for_caption("论坛 - Quorlin"));
+    EXPECT_EQ(server.count("/portal.php"), 1);
+    EXPECT_EQ(server.requests().back().query, "by=timer");
+    EXPECT_EQ(shown_windows().size(), 1u);
+}
+
 // Runs from the pictures folder, as a user would.
 class RotationTest : public WindowTest {
 protected:
