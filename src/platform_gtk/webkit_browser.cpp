@@ -36,10 +36,13 @@ std::optional<std::string> string_member(JSCValue* object, const char* name)
 {
     JSCValue* member = jsc_value_object_get_property(object, name);
     std::optional<std::string> text;
+    // Read with its length: a page's script can put U+0000 anywhere in the text.
     if (jsc_value_is_string(member)) {
-        char* chars = jsc_value_to_string(member);
-        text = chars;
-        g_free(chars);
+        GBytes* bytes = jsc_value_to_string_as_bytes(member);
+        gsize size = 0;
+        const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        text = std::string(chars ? chars : "", size);
+        g_bytes_unref(bytes);
     }
     g_object_unref(member);
     return text;
