@@ -89,6 +89,24 @@ void choose_renderer(WebKitWebView* view)
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
+// Cookies are kept on disk beside the pages' local storage, so a sign-in the user asked to be
+// remembered outlasts the program as the pages' other data does. The engine puts that data in a
+// folder named after the program under the user's data folder, unless it was told another.
+void keep_cookies(WebKitWebView* view)
+{
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
+    if (webkit_website_data_manager_is_ephemeral(data))
+        return;
+    const char* given = webkit_website_data_manager_get_base_data_directory(data);
+    char* folder = given ? g_strdup(given) : g_build_filename(g_get_user_data_dir(), g_get_prgname(), nullptr);
+    char* file = g_build_filename(folder, "cookies.sqlite", nullptr);
+    g_mkdir_with_parents(folder, 0700);
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), file,
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_free(file);
+    g_free(folder);
+}
+
 WebKitBrowser& browser(gpointer self)
 {
     return *static_cast<WebKitBrowser*>(self);
@@ -177,6 +195,7 @@ WebKitBrowser::WebKitBrowser(const platform::BrowserDescription& description)
     // A script may ask for a window at any time, not only from a click; every request reaches the
     // window's handler.
     webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view_), TRUE);
+    keep_cookies(view_);
     Signals::connect(*this);
 }
 

@@ -2,13 +2,19 @@
 // does, with real clicks and keys.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "window_fixture.h"
 
 namespace {
 
 using namespace gtk_test;
+using test_support::Request;
+using test_support::Response;
 using testing::StartsWith;
 
 class WindowTest : public BrowserWindowTest {
@@ -244,6 +250,65 @@ TEST_F(RotationTest, BackgroundChangesAfterFiveSeconds)
     pump_for(3500ms);
     const Rgb after = pixel(screenshot("background_after.png"), spot.x, spot.y);
     EXPECT_FALSE(near(after, before, 30)) << "the background did not change";
+}
+
+// The program started twice, as on two days, with its data and cache in folders of its own.
+class RestartTest : public testing::Test {
+protected:
+    RestartTest()
+    {
+        char name[] = "/tmp/quorlin-home-XXXXXX";
+        if (!mkdtemp(name))
+            throw std::runtime_error("no folder for the program's data");
+        home_ = name;
+    }
+
+    ~RestartTest() override { std::filesystem::remove_all(home_); }
+
+    // Runs the window on `server` until its home page has completed; gives its exit status.
+    int run_window()
+    {
+        std::vector<std::string> environment = Glib::listenv();
+        for (std::string& variable : environment)
+            variable += "=" + Glib::getenv(variable);
+        environment.push_back("XDG_DATA_HOME=" + (home_ / "data").string());
+        environment.push_back("XDG_CACHE_HOME=" + (home_ / "cache").string());
+        Glib::Pid pid = 0;
+        Glib::spawn_async("", std::vector<std::string>{WINDOW_ON_PORTAL, server.host()}, environment,
+                          Glib::SPAWN_DO_NOT_REAP_CHILD, {}, &pid);
+        int status = -1;
+        bool ended = false;
+        Glib::signal_child_watch().connect([&](Glib::Pid, int child_status) {
+            status = child_status;
+            ended = true;
+        }, pid);
+        if (!pump_until([&] { return ended; }, 40s)) {
+            kill(pid, SIGKILL);
+            pump_until([&] { return ended; }, 5s);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    test_support::PortalServer server;
+
+private:
+    std::filesystem::path home_;
+};
+
+TEST_F(RestartTest, SignInCookieIsSentAgainAfterARestart)
+{
+    std::vector<std::string> cookies;
+    server.route("/", [&](const Request& request) {
+        cookies.push_back(request.cookie);
+        if (!request.cookie.empty())
+            return Response{.body = test_support::html_page("已登录", "")};
+        return Response{.body = test_support::html_page("登录", ""),
+                        .headers = {{"Set-Cookie", "auth=remembered; Max-Age=2592000; Path=/; HttpOnly"}}};
+    });
+    ASSERT_EQ(run_window(), 0);
+    ASSERT_EQ(run_window(), 0);
+    EXPECT_THAT(cookies, testing::ElementsAre("", "auth=remembered"));
 }
 
 }  // namespace
