@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <memory>
@@ -101,6 +102,11 @@ void keep_cookies(WebKitWebView* view)
     char* folder = given ? g_strdup(given) : g_build_filename(g_get_user_data_dir(), g_get_prgname(), nullptr);
     char* file = g_build_filename(folder, "cookies.sqlite", nullptr);
     g_mkdir_with_parents(folder, 0700);
+    // The file holds sign-ins, so only the user may read it. SQLite takes an empty file for a new
+    // database and gives its journals the file's mode.
+    const int made = open(file, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (made >= 0)
+        close(made);
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), file,
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_free(file);

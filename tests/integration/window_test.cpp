@@ -260,10 +260,10 @@ protected:
         char name[] = "/tmp/quorlin-home-XXXXXX";
         if (!mkdtemp(name))
             throw std::runtime_error("no folder for the program's data");
-        home_ = name;
+        home = name;
     }
 
-    ~RestartTest() override { std::filesystem::remove_all(home_); }
+    ~RestartTest() override { std::filesystem::remove_all(home); }
 
     // Runs the window on `server` until its home page has completed; gives its exit status.
     int run_window()
@@ -271,8 +271,8 @@ protected:
         std::vector<std::string> environment = Glib::listenv();
         for (std::string& variable : environment)
             variable += "=" + Glib::getenv(variable);
-        environment.push_back("XDG_DATA_HOME=" + (home_ / "data").string());
-        environment.push_back("XDG_CACHE_HOME=" + (home_ / "cache").string());
+        environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
+        environment.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
         Glib::Pid pid = 0;
         Glib::spawn_async("", std::vector<std::string>{WINDOW_ON_PORTAL, server.host()}, environment,
                           Glib::SPAWN_DO_NOT_REAP_CHILD, {}, &pid);
@@ -291,9 +291,7 @@ protected:
     }
 
     test_support::PortalServer server;
-
-private:
-    std::filesystem::path home_;
+    std::filesystem::path home;
 };
 
 TEST_F(RestartTest, SignInCookieIsSentAgainAfterARestart)
@@ -309,6 +307,10 @@ TEST_F(RestartTest, SignInCookieIsSentAgainAfterARestart)
     ASSERT_EQ(run_window(), 0);
     ASSERT_EQ(run_window(), 0);
     EXPECT_THAT(cookies, testing::ElementsAre("", "auth=remembered"));
+    // Kept where the engine keeps the pages' other data, readable by the user alone.
+    const auto kept = std::filesystem::status(home / "data" / "window_on_portal" / "cookies.sqlite");
+    ASSERT_TRUE(std::filesystem::is_regular_file(kept));
+    EXPECT_EQ(kept.permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace
