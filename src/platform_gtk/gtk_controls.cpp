@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/startup_marks.h"
+
 namespace platform_gtk {
 
 namespace {
@@ -221,6 +223,7 @@ MainWindow::MainWindow(const platform::WindowDescription& description, TimerGate
         window_.set_icon(icon);
     if (const auto picture = built_in_picture(description.picture))
         picture_ = std::make_shared<const GtkPicture>(picture);
+    STARTUP_MARK("built-in picture decoded");
 
     window_.add(box_);
     box_.pack_start(menu_bar_, Gtk::PACK_SHRINK);
@@ -237,6 +240,7 @@ MainWindow::MainWindow(const platform::WindowDescription& description, TimerGate
     timer_gate.close();
     window_.signal_map_event().connect(
         [&timer_gate](GdkEventAny*) {
+            STARTUP_MARK("window mapped");
             timer_gate.open();
             return false;
         },
@@ -246,6 +250,7 @@ MainWindow::MainWindow(const platform::WindowDescription& description, TimerGate
 void MainWindow::set_caption(const std::string& caption)
 {
     window_.set_title(caption);
+    STARTUP_MARK("caption set");
 }
 
 // Only where the old or the new picture lies changes; the rest of the surface is not painted again.
@@ -317,9 +322,15 @@ void MainWindow::show_first_time()
 {
     if (on_load_)
         on_load_();
+    STARTUP_MARK("load handler done");
     int menu_minimum = 0;
     int menu_natural = 0;
     menu_bar_.get_preferred_height(menu_minimum, menu_natural);
+    STARTUP_MARK("menu bar measured");
+#ifdef QUORLIN_BENCH_MARKS
+    // Showing sizes every control (their fonts) before it realizes and maps the window.
+    window_.signal_realize().connect([] { STARTUP_MARK("controls sized"); }, false);
+#endif
     const double dpi = screen_dpi();
     window_.set_default_size(platform::span_to_pixels(0, description_.client_width, dpi),
                              platform::span_to_pixels(0, description_.client_height, dpi) + menu_natural);
@@ -327,10 +338,12 @@ void MainWindow::show_first_time()
     if (description_.maximized)
         window_.maximize();
     window_.show();
+    STARTUP_MARK("show returned");
 }
 
 bool MainWindow::draw_surface(const Cairo::RefPtr<Cairo::Context>& cr)
 {
+    STARTUP_MARK("first draw");
     Gdk::Cairo::set_source_rgba(cr, system_colour(surface_, description_.back_colour));
     cr->paint();
     if (const auto* picture = dynamic_cast<const GtkPicture*>(picture_.get())) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/startup_marks.h"
+
 namespace platform_gtk {
 
 namespace {
@@ -113,7 +115,12 @@ struct WebKitBrowser::Signals {
 
     static void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self)
     {
-        if (event == WEBKIT_LOAD_FINISHED) browser(self).on_load_finished();
+        if (event == WEBKIT_LOAD_COMMITTED)
+            STARTUP_MARK("page committed");
+        if (event == WEBKIT_LOAD_FINISHED) {
+            STARTUP_MARK("page finished");
+            browser(self).on_load_finished();
+        }
     }
 
     static gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer self)
@@ -152,6 +159,7 @@ struct WebKitBrowser::Signals {
     {
         const std::unique_ptr<PageRead> read(static_cast<PageRead*>(data));
         GError* error = nullptr;
+        STARTUP_MARK("page read returned");
         JSCValue* page = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
         // Cancelled: the browser is gone. Any other error (the page went with its process) reads
         // as a document without members.
@@ -249,6 +257,7 @@ void WebKitBrowser::read_page(bool for_new_window, std::string requested_url)
 void WebKitBrowser::on_page_read(JSCValue* page, const PageRead& read)
 {
     document_ = page_object(page);
+    STARTUP_MARK("page converted");
     if (!read.for_new_window) {
         if (on_document_complete_)
             on_document_complete_();
