@@ -151,23 +151,31 @@ void TimerGate::open()
 
 namespace {
 
-// The part of a picture that can ever show: the window paints it unscaled from its top left, and the
-// window is no larger than the monitors together.
-Glib::RefPtr<Gdk::Pixbuf> visible_part(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf)
+// The monitors together; empty without a display.
+Gdk::Rectangle screen_extent()
 {
+    Gdk::Rectangle all;
     const auto display = Gdk::Display::get_default();
     const int monitors = display ? display->get_n_monitors() : 0;
     if (monitors == 0)
-        return pixbuf;
-    Gdk::Rectangle all;
+        return all;
     display->get_monitor(0)->get_geometry(all);
     for (int i = 1; i < monitors; ++i) {
         Gdk::Rectangle area;
         display->get_monitor(i)->get_geometry(area);
         all.join(area);
     }
-    const int width = std::min(pixbuf->get_width(), all.get_width());
-    const int height = std::min(pixbuf->get_height(), all.get_height());
+    return all;
+}
+
+// The part of a picture that can ever show: the window paints it unscaled from its top left, and the
+// window is no larger than the monitors together.
+Glib::RefPtr<Gdk::Pixbuf> visible_part(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, const Gdk::Rectangle& screen)
+{
+    if (screen.has_zero_area())
+        return pixbuf;
+    const int width = std::min(pixbuf->get_width(), screen.get_width());
+    const int height = std::min(pixbuf->get_height(), screen.get_height());
     if (width <= 0 || height <= 0 || (width == pixbuf->get_width() && height == pixbuf->get_height()))
         return pixbuf;
     // Shares the pixels: nothing is copied.
@@ -178,9 +186,13 @@ Glib::RefPtr<Gdk::Pixbuf> visible_part(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf)
 
 // Converted once here: painting a pixbuf converts all of it at every repaint of any part. Converting
 // only what can show keeps a huge picture from holding the loop for seconds, at four bytes a pixel.
-GtkPicture::GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf)
+GtkPicture::GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) : GtkPicture(pixbuf, screen_extent())
 {
-    const auto shown = visible_part(pixbuf);
+}
+
+GtkPicture::GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, const Gdk::Rectangle& screen)
+{
+    const auto shown = visible_part(pixbuf, screen);
     surface_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, shown->get_width(), shown->get_height());
     const auto cr = Cairo::Context::create(surface_);
     Gdk::Cairo::set_source_pixbuf(cr, shown, 0, 0);
@@ -221,9 +233,14 @@ MainWindow::MainWindow(const platform::WindowDescription& description, TimerGate
     window_.set_title(description.caption);
     if (const auto icon = built_in_picture(description.icon))
         window_.set_icon(icon);
-    if (const auto picture = built_in_picture(description.picture))
-        picture_ = std::make_shared<const GtkPicture>(picture);
-    STARTUP_MARK("built-in picture decoded");
+    // Decoding and converting the picture is the longest step before the window shows; it runs
+    // beside the making of the controls and is waited for before the first show.
+    built_in_picture_ = std::async(std::launch::async, [name = description.picture, screen = screen_extent()] {
+        const auto picture = built_in_picture(name);
+        platform::PictureRef converted = picture ? std::make_shared<const GtkPicture>(picture, screen) : nullptr;
+        STARTUP_MARK("built-in picture decoded");
+        return converted;
+    });
 
     window_.add(box_);
     box_.pack_start(menu_bar_, Gtk::PACK_SHRINK);
@@ -253,9 +270,16 @@ void MainWindow::set_caption(const std::string& caption)
     STARTUP_MARK("caption set");
 }
 
+void MainWindow::take_built_in_picture()
+{
+    if (built_in_picture_.valid())
+        picture_ = built_in_picture_.get();
+}
+
 // Only where the old or the new picture lies changes; the rest of the surface is not painted again.
 void MainWindow::set_picture(const platform::PictureRef& picture)
 {
+    take_built_in_picture();
     const auto extent = [](const platform::PictureRef& shown) {
         const auto* painted = dynamic_cast<const GtkPicture*>(shown.get());
         return painted ? Gdk::Rectangle(0, 0, painted->surface()->get_width(), painted->surface()->get_height())
@@ -337,6 +361,7 @@ void MainWindow::show_first_time()
     window_.set_position(Gtk::WIN_POS_CENTER);
     if (description_.maximized)
         window_.maximize();
+    take_built_in_picture();
     window_.show();
     STARTUP_MARK("show returned");
 }
