@@ -34,14 +34,18 @@ constexpr const char* kReadPage = R"((function () {
 
 constexpr const char* kCrashReason = "显示网页的进程意外终止";
 
+// As bytes with their length: the engine hands over its own UTF-8 conversion, and the text is
+// copied once, into the string the handlers read.
 std::optional<std::string> string_member(JSCValue* object, const char* name)
 {
     JSCValue* member = jsc_value_object_get_property(object, name);
     std::optional<std::string> text;
     if (jsc_value_is_string(member)) {
-        char* chars = jsc_value_to_string(member);
-        text = chars;
-        g_free(chars);
+        GBytes* bytes = jsc_value_to_string_as_bytes(member);
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        text.emplace(data ? data : "", size);
+        g_bytes_unref(bytes);
     }
     g_object_unref(member);
     return text;
@@ -52,11 +56,17 @@ platform::PageObject page_object(JSCValue* page)
 {
     using platform::PageObject;
     PageObject::Members members;
+    // Moved all the way: an initializer list would copy the page's text.
+    const auto add = [&members](const char* object, const char* member, std::optional<std::string> text) {
+        if (!text)
+            return;
+        PageObject::Members inner;
+        inner.emplace(member, PageObject::text(std::move(*text)));
+        members.emplace(object, PageObject::object(std::move(inner)));
+    };
     if (page && jsc_value_is_object(page)) {
-        if (const auto html = string_member(page, "html"))
-            members["DocumentElement"] = PageObject::object({{"InnerHtml", PageObject::text(*html)}});
-        if (const auto href = string_member(page, "href"))
-            members["activeElement"] = PageObject::object({{"href", PageObject::text(*href)}});
+        add("DocumentElement", "InnerHtml", string_member(page, "html"));
+        add("activeElement", "href", string_member(page, "href"));
     }
     return PageObject::object(std::move(members));
 }
