@@ -59,6 +59,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer window
 
 int main(int argc, char** argv)
 {
+    STARTUP_MARK("main entered");
     gtk_init(&argc, &argv);
     STARTUP_MARK("toolkit ready");
     bool no_gpu = false;

@@ -580,7 +580,7 @@ def stalls(probe, argv, pictures, caption):
         run.stop()
 
 
-STAGE_ORDER = ["toolkit ready", "built-in picture decoded", "controls made", "load handler done", "menu bar measured",
+STAGE_ORDER = ["main entered", "toolkit ready", "built-in picture decoded", "controls made", "load handler done", "menu bar measured",
                "controls sized", "show returned", "X: window mapped", "window mapped", "first draw",
                "X: first frame drawn", "page committed", "page finished", "page read returned", "page converted",
                "caption set", "X: caption seen"]

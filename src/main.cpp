@@ -7,6 +7,7 @@
 
 int main()
 {
+    STARTUP_MARK("main entered");
     platform_gtk::GtkToolkit toolkit;
     STARTUP_MARK("toolkit ready");
     browser_window::Form1 window(toolkit, {QUORLIN_PORTAL_MAIN_HOST, QUORLIN_PORTAL_FORUM_HOST, QUORLIN_PORTAL_CLAN_HOST});
