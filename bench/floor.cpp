@@ -7,6 +7,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/startup_marks.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,6 +30,7 @@ std::string title_in(std::string_view html)
 
 void on_inner_html(GObject* view, GAsyncResult* result, gpointer window)
 {
+    STARTUP_MARK("page read returned");
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
     if (!value)
         return;
@@ -35,6 +38,7 @@ void on_inner_html(GObject* view, GAsyncResult* result, gpointer window)
         char* html = jsc_value_to_string(value);
         const std::string title = title_in(html);
         gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+        STARTUP_MARK("caption set");
         g_free(html);
     }
     g_object_unref(value);
@@ -42,8 +46,11 @@ void on_inner_html(GObject* view, GAsyncResult* result, gpointer window)
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer window)
 {
+    if (event == WEBKIT_LOAD_COMMITTED)
+        STARTUP_MARK("page committed");
     if (event != WEBKIT_LOAD_FINISHED)
         return;
+    STARTUP_MARK("page finished");
     webkit_web_view_evaluate_javascript(view, "document.documentElement.innerHTML", -1, nullptr, nullptr,
                                         nullptr, on_inner_html, window);
 }
@@ -52,7 +59,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer window
 
 int main(int argc, char** argv)
 {
+    STARTUP_MARK("main entered");
     gtk_init(&argc, &argv);
+    STARTUP_MARK("toolkit ready");
     bool no_gpu = false;
     const char* url = nullptr;
     int operands = 0;
@@ -81,8 +90,20 @@ int main(int argc, char** argv)
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), window);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    STARTUP_MARK("controls made");
     webkit_web_view_load_uri(view, url);
+#ifdef QUORLIN_BENCH_MARKS
+    g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+        STARTUP_MARK("window mapped");
+        return FALSE;
+    }), nullptr);
+    g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
+        STARTUP_MARK("first draw");
+        return FALSE;
+    }), nullptr);
+#endif
     gtk_widget_show_all(window);
+    STARTUP_MARK("show returned");
     gtk_main();
     return 0;
 }

@@ -11,9 +11,22 @@
 //       reported it, to the middle of the B ms between the last screenshot without the colour and
 //       the first with it. With COLOUR "learn" it prints instead the commonest colour that was not on the
 //       screen before the click and is not a grey: "colour RRGGBB pixels N".
+//   quorlin-bench-probe startup CAPTION TIMEOUT_MS
+//       Prints "ready", reads the PID of the program started next from its input, and then prints
+//       "STAGE SECONDS" (CLOCK_MONOTONIC) as the X server reports each stage of that program's first
+//       top-level window: "window created", "window mapped", "first frame drawn" (the first drawing
+//       into the mapped window, from the Damage extension) and "caption seen" (its _NET_WM_NAME
+//       became CAPTION). Ends at the caption or after TIMEOUT_MS.
+//   quorlin-bench-probe stalls WINDOW SECONDS
+//       Pings WINDOW's client (_NET_WM_PING, which GTK answers from its main loop) every
+//       millisecond for SECONDS and prints "pings N longest_ms A at_s T" and then the ten longest
+//       answers as "stall MS at_s T", T counted from the first ping: a ping waits while the loop is
+//       busy.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -287,12 +300,179 @@ int click(Display* display, Window window, int x, int y, const std::string& colo
     return 0;
 }
 
+double monotonic_seconds(Clock::time_point at)
+{
+    return std::chrono::duration<double>(at.time_since_epoch()).count();
+}
+
+std::optional<long> window_pid(Display* display, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<long> pid;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && count == 1 && format == 32)
+        pid = *reinterpret_cast<long*>(data);
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+std::string window_name(Display* display, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 4096, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
+        data && format == 8)
+        name.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return name;
+}
+
+// Errors are expected: a window can go between its CreateNotify and the requests about it.
+int ignore_errors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+int startup(Display* display, const std::string& caption, int timeout_ms)
+{
+    int damage_event = 0, damage_error = 0;
+    if (!XDamageQueryExtension(display, &damage_event, &damage_error)) {
+        std::fprintf(stderr, "probe: the X server has no Damage extension\n");
+        return 1;
+    }
+    XSetErrorHandler(ignore_errors);
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    long pid = 0;
+    if (std::scanf("%ld", &pid) != 1)
+        return 2;
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+    auto say = [](const char* stage, Clock::time_point at) {
+        std::printf("%s %.6f\n", stage, monotonic_seconds(at));
+        std::fflush(stdout);
+    };
+    // Top-level windows made since the probe started, and whether each is the program's.
+    std::map<Window, std::optional<bool>> windows;
+    Window ours = 0;
+    bool drawn = false;
+    auto is_ours = [&](Window window) {
+        auto& known = windows[window];
+        if (!known) {
+            if (const auto owner = window_pid(display, window))
+                known = *owner == pid;
+        }
+        return known.value_or(false);
+    };
+    while (Clock::now() < deadline) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            const auto at = Clock::now();
+            if (event.type == CreateNotify && event.xcreatewindow.parent == root && !event.xcreatewindow.override_redirect) {
+                const Window window = event.xcreatewindow.window;
+                windows[window];
+                XSelectInput(display, window, StructureNotifyMask | PropertyChangeMask);
+                // Reports the first drawing into the window once; nothing is ever subtracted.
+                XDamageCreate(display, window, XDamageReportNonEmpty);
+            } else if (event.type == MapNotify && event.xmap.window == event.xmap.event && !ours &&
+                       is_ours(event.xmap.window)) {
+                ours = event.xmap.window;
+                say("window mapped", at);
+            } else if (event.type == damage_event + XDamageNotify) {
+                const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+                if (damage.drawable == ours && !drawn) {
+                    drawn = true;
+                    say("first frame drawn", at);
+                }
+            } else if (event.type == PropertyNotify && event.xproperty.atom == net_wm_name &&
+                       is_ours(event.xproperty.window) && window_name(display, event.xproperty.window) == caption) {
+                say("caption seen", at);
+                return 0;
+            }
+        }
+        const double left = ms_between(Clock::now(), deadline);
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(std::max(left, 0.0)) + 1);
+    }
+    return 1;
+}
+
+int stalls(Display* display, Window window, double seconds)
+{
+    const Window root = DefaultRootWindow(display);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    // GTK sends the answer to the root window, to those who watch its children.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::vector<std::pair<double, double>> answers;  // (ms waited, seconds from start)
+    long sequence = 0;
+    while (Clock::now() < end) {
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = window;
+        message.xclient.message_type = protocols;
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = static_cast<long>(ping);
+        message.xclient.data.l[1] = ++sequence;
+        message.xclient.data.l[2] = static_cast<long>(window);
+        const auto sent = Clock::now();
+        XSendEvent(display, window, False, NoEventMask, &message);
+        XFlush(display);
+        bool answered = false;
+        while (!answered && Clock::now() < end + std::chrono::seconds(2)) {
+            while (!answered && XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                answered = event.type == ClientMessage && event.xclient.message_type == protocols &&
+                           event.xclient.data.l[0] == static_cast<long>(ping) && event.xclient.data.l[1] == sequence;
+            }
+            if (!answered) {
+                pollfd fd{ConnectionNumber(display), POLLIN, 0};
+                poll(&fd, 1, 5);
+            }
+        }
+        if (!answered) {
+            std::fprintf(stderr, "probe: the window stopped answering pings\n");
+            return 1;
+        }
+        const auto back = Clock::now();
+        answers.emplace_back(ms_between(sent, back), ms_between(start, sent) / 1000);
+        std::this_thread::sleep_until(sent + std::chrono::milliseconds(1));
+    }
+    std::sort(answers.begin(), answers.end(), std::greater<>());
+    std::printf("pings %zu longest_ms %.2f at_s %.3f\n", answers.size(), answers.empty() ? 0.0 : answers[0].first,
+                answers.empty() ? 0.0 : answers[0].second);
+    for (std::size_t i = 0; i < answers.size() && i < 10; ++i)
+        std::printf("stall %.2f at_s %.3f\n", answers[i].first, answers[i].second);
+    return 0;
+}
+
 int usage(const char* program)
 {
     std::fprintf(stderr,
                  "usage: %s menu WINDOW\n"
-                 "       %s click WINDOW X Y COLOUR|learn MIN_PIXELS TIMEOUT_MS\n",
-                 program, program);
+                 "       %s click WINDOW X Y COLOUR|learn MIN_PIXELS TIMEOUT_MS\n"
+                 "       %s startup CAPTION TIMEOUT_MS\n"
+                 "       %s stalls WINDOW SECONDS\n",
+                 program, program, program, program);
     return 2;
 }
 
@@ -310,7 +490,11 @@ int main(int argc, char** argv)
     const Window window = std::strtoul(argv[2], nullptr, 0);
     int status = 0;
     const std::string mode = argv[1];
-    if (mode == "menu" && argc == 3)
+    if (mode == "startup" && argc == 4)
+        status = startup(display, argv[2], std::atoi(argv[3]));
+    else if (mode == "stalls" && argc == 4)
+        status = stalls(display, window, std::atof(argv[3]));
+    else if (mode == "menu" && argc == 3)
         status = menu(display, window);
     else if (mode == "click" && argc == 8)
         status = click(display, window, std::atoi(argv[3]), std::atoi(argv[4]), argv[5], std::atoi(argv[6]),

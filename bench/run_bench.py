@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Measures the browser against the floor program, side by side, on the display it is started on.
 
-scripts/bench starts it under a private X server and session bus; see there. Every figure is taken
-from outside the programs: the window caption (xprop), /proc, and screenshots (the probe).
+scripts/bench starts it under a private X server and session bus; see there. Figures are taken from
+outside the programs where the X server can tell (the window caption with xprop, /proc, screenshots,
+X events and pings through the probe); the start-up stages inside a program come from the times
+that a build with QUORLIN_BENCH_MARKS writes to the file named by QUORLIN_BENCH_MARKS_FILE.
 """
 
 import argparse
@@ -17,6 +19,7 @@ import socket
 import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -26,6 +29,8 @@ FORUM_DELAY_MS = 1500
 SETTLE_S = 10
 ROTATION_S = 30
 CLICKS = 7
+STALL_S = 11
+STALL_GOAL_MS = 8
 # The loading panel is about 200 x 25 pixels; its text covers part of it.
 PANEL_MIN_PIXELS = 1500
 
@@ -198,12 +203,48 @@ class Watch:
 # ---- one run of one program --------------------------------------------------------------------
 
 class Run:
+    probe = None  # the probe binary; without it the stages seen by the X server are left out
+
     def __init__(self, argv, cwd, caption, timeout=30):
         self.watch = Watch()
+        marks = tempfile.NamedTemporaryFile(prefix="quorlin-marks-", delete=False)
+        marks.close()
+        seen = self._start_probe(caption, timeout)
         self.t0 = time.monotonic()
-        self.process = spawn(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.process = spawn(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             env=dict(os.environ, QUORLIN_BENCH_MARKS_FILE=marks.name))
+        if seen:
+            seen.stdin.write(f"{self.process.pid}\n")
+            seen.stdin.flush()
         self.done, self.window, self.mapped = self.watch.wait_caption(self.process.pid, caption, self.t0 + timeout)
         self.family = {}
+        # Stage -> ms from exec: the program's own marks, then what the X server saw.
+        self.stages = {}
+        with open(marks.name) as f:
+            for line in f:
+                stage, _, at = line.rstrip("\n").rpartition(" ")
+                self.stages.setdefault(stage, (float(at) - self.t0) * 1000)
+        os.unlink(marks.name)
+        if seen:
+            try:
+                out, _ = seen.communicate(timeout=2)
+            except subprocess.TimeoutExpired:
+                end(seen)
+                out = ""
+            for line in out.splitlines():
+                stage, _, at = line.rpartition(" ")
+                if stage:
+                    self.stages["X: " + stage] = (float(at) - self.t0) * 1000
+
+    def _start_probe(self, caption, timeout):
+        if not self.probe:
+            return None
+        seen = spawn([self.probe, "startup", caption, str(timeout * 1000)], stdin=subprocess.PIPE,
+                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, encoding="utf-8")
+        if seen.stdout.readline().strip() != "ready":
+            end(seen)
+            return None
+        return seen
 
     @property
     def startup_ms(self):
@@ -212,7 +253,12 @@ class Run:
     def members(self):
         for pid, info in tree(self.process.pid).items():
             self.family.setdefault(pid, info)
-        return [pid for pid in self.family if proc_stat(pid) and proc_stat(pid)[3] == self.family[pid][1]]
+        return [pid for pid in self.family if self.alive(pid)]
+
+    def alive(self, pid):
+        """Still the process first seen under `pid`; read once, as it may end between two reads."""
+        st = proc_stat(pid)
+        return st is not None and st[3] == self.family[pid][1]
 
     def memory(self):
         """MiB: PSS of the tree, its parts, and USS of the tree."""
@@ -237,11 +283,10 @@ class Run:
         end(self.process)
         # The web and network processes leave when the program goes; any that stays is ended.
         limit = time.monotonic() + 3
-        while time.monotonic() < limit and any(proc_stat(p) and proc_stat(p)[3] == self.family[p][1] for p in pids):
+        while time.monotonic() < limit and any(self.alive(p) for p in pids):
             time.sleep(0.05)
         for pid in pids:
-            st = proc_stat(pid)
-            if st and st[3] == self.family[pid][1]:
+            if self.alive(pid):
                 os.kill(pid, signal.SIGKILL)
         self.watch.close()
 
@@ -364,6 +409,7 @@ def main():
         "floor_nogpu": [floor, "--no-gpu", url],
     }
     xvfb = xvfb_pid()
+    Run.probe = probe if os.access(probe, os.X_OK) else None
     results = {"date": datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %z"),
                "machine": machine(), "rounds": args.rounds, "runs": [], "latency": None, "notes": []}
 
@@ -397,6 +443,7 @@ def main():
                         record = {"program": name, "size": size, "round": round_number + 1}
                         run = Run(argv, args.pictures, caption)
                         record["startup_ms"] = run.startup_ms
+                        record["stages_ms"] = run.stages
                         if run.mapped is not None:
                             record["mapped_ms"] = (run.mapped - run.t0) * 1000
                         if run.done is not None and size == PAGE_SIZES[0]:
@@ -416,6 +463,16 @@ def main():
                 site.stop()
         else:
             results["notes"].append("budget spent: input latency left out")
+
+        if time.monotonic() + 2 * (STALL_S + 8) < deadline:
+            site = Site(site_binary, args.port, PAGE_SIZES[0])
+            try:
+                results["stalls"] = {name: stalls(probe, programs[name], args.pictures, f"Bench home {PAGE_SIZES[0]}")
+                                     for name in ("quorlin", "floor_nogpu")}
+            finally:
+                site.stop()
+        else:
+            results["notes"].append("budget spent: main-loop stalls left out")
     finally:
         end(wm)
         for process in started:
@@ -502,6 +559,57 @@ def latency(probe, argv, pictures, caption):
     return out
 
 
+def stalls(probe, argv, pictures, caption):
+    """The longest wait of a ping to the window while the rotation runs: how long the main loop was busy.
+
+    Starts a second after the caption, so that two rotation ticks (5 s apart) fall inside.
+    """
+    run = Run(argv, pictures, caption)
+    try:
+        if run.window is None:
+            return {"error": "the home page never completed"}
+        time.sleep(1.0)
+        words = subprocess.run([probe, "stalls", run.window, str(STALL_S)], capture_output=True, text=True).stdout.split()
+        if len(words) < 6 or words[0] != "pings":
+            return {"error": "the probe got no answers to its pings"}
+        longest = [float(words[i + 1]) for i in range(6, len(words) - 3, 4) if words[i] == "stall"]
+        at = [float(words[i + 3]) for i in range(6, len(words) - 3, 4) if words[i] == "stall"]
+        return {"pings": int(words[1]), "longest_ms": float(words[3]), "at_s": float(words[5]),
+                "top_ms": longest, "top_at_s": at}
+    finally:
+        run.stop()
+
+
+STAGE_ORDER = ["main entered", "toolkit ready", "built-in picture decoded", "controls made", "load handler done", "menu bar measured",
+               "controls sized", "show returned", "X: window mapped", "window mapped", "first draw",
+               "X: first frame drawn", "page committed", "page finished", "page read returned", "page converted",
+               "caption set", "X: caption seen"]
+
+
+def timeline(results, size):
+    """Markdown: the median ms from exec to each stage, for each program, for pages of `size`."""
+    names = ("quorlin", "floor_nogpu", "floor")
+    medians = {}
+    for name in names:
+        stages = {}
+        for r in results["runs"]:
+            if r["program"] == name and r["size"] == size:
+                for stage, ms in (r.get("stages_ms") or {}).items():
+                    stages.setdefault(stage, []).append(ms)
+        medians[name] = {stage: statistics.median(v) for stage, v in stages.items()}
+    known = [s for s in STAGE_ORDER if any(s in m for m in medians.values())]
+    known += sorted({s for m in medians.values() for s in m} - set(known))
+    if not known:
+        return ""
+    lines = [f"Start-up stages, {size // 1000} KB home page, ms from exec (medians; \"X:\" is what the X server "
+             "reported, the rest the programs' own marks)", "",
+             "| stage | quorlin | floor, non-GPU | floor, default |", "|---|---|---|---|"]
+    for stage in known:
+        cells = [f"{medians[n][stage]:.0f}" if stage in medians[n] else "—" for n in names]
+        lines.append(f"| {stage} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
 def figures(results):
     runs = results["runs"]
 
@@ -578,6 +686,22 @@ def table(results):
         lines.append(f"| {row['figure']} ({row['unit']}) | {cell(row.get('quorlin'), digits)} "
                      f"| {cell(row.get('floor'), digits)} | {cell(row.get('floor_nogpu'), digits)} "
                      f"| {cell(row.get('ratio_default'), 2)} | {cell(row.get('ratio_same'), 2)} | {goal} | {met} |")
+    stall = results.get("stalls") or {}
+    if stall:
+        cells = []
+        for name in ("quorlin", "floor_nogpu"):
+            s = stall.get(name) or {}
+            cells.append(f"{s['longest_ms']:.1f}" if "longest_ms" in s else s.get("error", "—"))
+        met = "—"
+        if "longest_ms" in (stall.get("quorlin") or {}):
+            met = "yes" if stall["quorlin"]["longest_ms"] < STALL_GOAL_MS else "no"
+        lines.append(f"| Longest main-loop stall, {STALL_S} s with the rotation running (ms; one run; the floor has "
+                     f"no rotation and shows what the machine adds) | {cells[0]} | — | {cells[1]} | — | — "
+                     f"| < {STALL_GOAL_MS} ms | {met} |")
+    for size in PAGE_SIZES[::2]:
+        text = timeline(results, size)
+        if text:
+            lines.append("\n" + text)
     for note in results["notes"]:
         lines.append(f"\n{note}")
     return "\n".join(lines)

@@ -80,17 +80,19 @@ std::string to_utf8(std::u16string_view text)
 }
 
 // One unit for one unit, so positions in the folded copy are positions in the original.
-char16_t fold_case(char16_t unit)
+template <typename Unit>
+Unit fold_case(Unit unit)
 {
-    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+    return unit >= 'A' && unit <= 'Z' ? static_cast<Unit>(unit - 'A' + 'a') : unit;
 }
 
 // Index of the first occurrence of `needle` (lower case) in `text`, letter case ignored.
-std::size_t find_folded(std::u16string_view text, std::u16string_view needle)
+template <typename Unit>
+std::size_t find_folded(std::basic_string_view<Unit> text, std::basic_string_view<Unit> needle)
 {
     const auto found = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
-                                   [](char16_t unit, char16_t wanted) { return fold_case(unit) == wanted; });
-    return found == text.end() ? std::u16string_view::npos : static_cast<std::size_t>(found - text.begin());
+                                   [](Unit unit, Unit wanted) { return fold_case(unit) == wanted; });
+    return found == text.end() ? std::basic_string_view<Unit>::npos : static_cast<std::size_t>(found - text.begin());
 }
 
 }  // namespace
@@ -104,18 +106,20 @@ AddressVerdict check_address(std::string_view typed)
 
 std::string page_title(std::string_view page_text)
 {
-    static constexpr std::u16string_view kEndMark = u"</title>";
+    static constexpr std::string_view kEndMark = "</title>";
     static constexpr std::u16string_view kStartMark = u"<title>";
 
-    const std::u16string text = to_utf16(page_text);
-    const std::size_t end = find_folded(text, kEndMark);
-    if (end == std::u16string_view::npos)
+    // An ASCII byte is one unit of its own in the UTF-16 text, malformed bytes around it or not, so
+    // the end mark is found in the bytes and only the text before it is converted: a large page
+    // costs no copy of itself.
+    const std::size_t end = find_folded(page_text, kEndMark);
+    if (end == std::string_view::npos)
         return {};
-    const std::u16string_view cut = std::u16string_view(text).substr(0, end);
-    const std::size_t start = find_folded(cut, kStartMark);
+    const std::u16string cut = to_utf16(page_text.substr(0, end));
+    const std::size_t start = find_folded(std::u16string_view(cut), kStartMark);
     // Without a start mark the title still begins as if one stood at the very front.
     const std::size_t title_begins = start == std::u16string_view::npos ? kStartMark.size() - 1 : start + kStartMark.size();
-    return title_begins < cut.size() ? to_utf8(cut.substr(title_begins)) : std::string{};
+    return title_begins < cut.size() ? to_utf8(std::u16string_view(cut).substr(title_begins)) : std::string{};
 }
 
 Layout layout_for(Twips W, Twips H)

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/startup_marks.h"
+
 namespace platform_gtk {
 
 namespace {
@@ -149,23 +151,31 @@ void TimerGate::open()
 
 namespace {
 
-// The part of a picture that can ever show: the window paints it unscaled from its top left, and the
-// window is no larger than the monitors together.
-Glib::RefPtr<Gdk::Pixbuf> visible_part(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf)
+// The monitors together; empty without a display.
+Gdk::Rectangle screen_extent()
 {
+    Gdk::Rectangle all;
     const auto display = Gdk::Display::get_default();
     const int monitors = display ? display->get_n_monitors() : 0;
     if (monitors == 0)
-        return pixbuf;
-    Gdk::Rectangle all;
+        return all;
     display->get_monitor(0)->get_geometry(all);
     for (int i = 1; i < monitors; ++i) {
         Gdk::Rectangle area;
         display->get_monitor(i)->get_geometry(area);
         all.join(area);
     }
-    const int width = std::min(pixbuf->get_width(), all.get_width());
-    const int height = std::min(pixbuf->get_height(), all.get_height());
+    return all;
+}
+
+// The part of a picture that can ever show: the window paints it unscaled from its top left, and the
+// window is no larger than the monitors together.
+Glib::RefPtr<Gdk::Pixbuf> visible_part(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, const Gdk::Rectangle& screen)
+{
+    if (screen.has_zero_area())
+        return pixbuf;
+    const int width = std::min(pixbuf->get_width(), screen.get_width());
+    const int height = std::min(pixbuf->get_height(), screen.get_height());
     if (width <= 0 || height <= 0 || (width == pixbuf->get_width() && height == pixbuf->get_height()))
         return pixbuf;
     // Shares the pixels: nothing is copied.
@@ -176,9 +186,13 @@ Glib::RefPtr<Gdk::Pixbuf> visible_part(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf)
 
 // Converted once here: painting a pixbuf converts all of it at every repaint of any part. Converting
 // only what can show keeps a huge picture from holding the loop for seconds, at four bytes a pixel.
-GtkPicture::GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf)
+GtkPicture::GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) : GtkPicture(pixbuf, screen_extent())
 {
-    const auto shown = visible_part(pixbuf);
+}
+
+GtkPicture::GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, const Gdk::Rectangle& screen)
+{
+    const auto shown = visible_part(pixbuf, screen);
     surface_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, shown->get_width(), shown->get_height());
     const auto cr = Cairo::Context::create(surface_);
     Gdk::Cairo::set_source_pixbuf(cr, shown, 0, 0);
@@ -219,8 +233,14 @@ MainWindow::MainWindow(const platform::WindowDescription& description, TimerGate
     window_.set_title(description.caption);
     if (const auto icon = built_in_picture(description.icon))
         window_.set_icon(icon);
-    if (const auto picture = built_in_picture(description.picture))
-        picture_ = std::make_shared<const GtkPicture>(picture);
+    // Decoding and converting the picture is the longest step before the window shows; it runs
+    // beside the making of the controls and is waited for before the first show.
+    built_in_picture_ = std::async(std::launch::async, [name = description.picture, screen = screen_extent()] {
+        const auto picture = built_in_picture(name);
+        platform::PictureRef converted = picture ? std::make_shared<const GtkPicture>(picture, screen) : nullptr;
+        STARTUP_MARK("built-in picture decoded");
+        return converted;
+    });
 
     window_.add(box_);
     box_.pack_start(menu_bar_, Gtk::PACK_SHRINK);
@@ -237,6 +257,7 @@ MainWindow::MainWindow(const platform::WindowDescription& description, TimerGate
     timer_gate.close();
     window_.signal_map_event().connect(
         [&timer_gate](GdkEventAny*) {
+            STARTUP_MARK("window mapped");
             timer_gate.open();
             return false;
         },
@@ -246,11 +267,19 @@ MainWindow::MainWindow(const platform::WindowDescription& description, TimerGate
 void MainWindow::set_caption(const std::string& caption)
 {
     window_.set_title(caption);
+    STARTUP_MARK("caption set");
+}
+
+void MainWindow::take_built_in_picture()
+{
+    if (built_in_picture_.valid())
+        picture_ = built_in_picture_.get();
 }
 
 // Only where the old or the new picture lies changes; the rest of the surface is not painted again.
 void MainWindow::set_picture(const platform::PictureRef& picture)
 {
+    take_built_in_picture();
     const auto extent = [](const platform::PictureRef& shown) {
         const auto* painted = dynamic_cast<const GtkPicture*>(shown.get());
         return painted ? Gdk::Rectangle(0, 0, painted->surface()->get_width(), painted->surface()->get_height())
@@ -317,20 +346,29 @@ void MainWindow::show_first_time()
 {
     if (on_load_)
         on_load_();
+    STARTUP_MARK("load handler done");
     int menu_minimum = 0;
     int menu_natural = 0;
     menu_bar_.get_preferred_height(menu_minimum, menu_natural);
+    STARTUP_MARK("menu bar measured");
+#ifdef QUORLIN_BENCH_MARKS
+    // Showing sizes every control (their fonts) before it realizes and maps the window.
+    window_.signal_realize().connect([] { STARTUP_MARK("controls sized"); }, false);
+#endif
     const double dpi = screen_dpi();
     window_.set_default_size(platform::span_to_pixels(0, description_.client_width, dpi),
                              platform::span_to_pixels(0, description_.client_height, dpi) + menu_natural);
     window_.set_position(Gtk::WIN_POS_CENTER);
     if (description_.maximized)
         window_.maximize();
+    take_built_in_picture();
     window_.show();
+    STARTUP_MARK("show returned");
 }
 
 bool MainWindow::draw_surface(const Cairo::RefPtr<Cairo::Context>& cr)
 {
+    STARTUP_MARK("first draw");
     Gdk::Cairo::set_source_rgba(cr, system_colour(surface_, description_.back_colour));
     cr->paint();
     if (const auto* picture = dynamic_cast<const GtkPicture*>(picture_.get())) {

@@ -4,6 +4,7 @@
 
 #include <gtkmm.h>
 
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ private:
 class GtkPicture : public platform::Picture {
 public:
     explicit GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf);
+    // Off the main thread, which alone may ask the display: `screen` is the monitors' extent.
+    GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, const Gdk::Rectangle& screen);
     const Cairo::RefPtr<Cairo::ImageSurface>& surface() const { return surface_; }
 
 private:
@@ -133,6 +136,7 @@ private:
     bool draw_surface(const Cairo::RefPtr<Cairo::Context>& cr);
     bool position_layer(Gtk::Widget* widget, Gdk::Rectangle& allocation);
     Gdk::Rectangle outer_size() const;
+    void take_built_in_picture();
 
     platform::WindowDescription description_;
     Gtk::Window window_;
@@ -141,6 +145,7 @@ private:
     Gtk::Overlay overlay_;
     Surface surface_;
     platform::PictureRef picture_;
+    std::future<platform::PictureRef> built_in_picture_;
     std::vector<const GtkLine*> lines_;
     std::vector<std::pair<const Gtk::Widget*, const platform::Place*>> layers_;
     Handler on_load_;

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/startup_marks.h"
+
 namespace platform_gtk {
 
 namespace {
@@ -33,16 +35,18 @@ constexpr const char* kReadPage = R"((function () {
 
 constexpr const char* kCrashReason = "显示网页的进程意外终止";
 
+// As bytes with their length, since a page's script can put U+0000 anywhere in the text. The
+// engine hands over its own UTF-8 conversion, and the text is copied once, into the string the
+// handlers read.
 std::optional<std::string> string_member(JSCValue* object, const char* name)
 {
     JSCValue* member = jsc_value_object_get_property(object, name);
     std::optional<std::string> text;
-    // Read with its length: a page's script can put U+0000 anywhere in the text.
     if (jsc_value_is_string(member)) {
         GBytes* bytes = jsc_value_to_string_as_bytes(member);
         gsize size = 0;
-        const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        text = std::string(chars ? chars : "", size);
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        text.emplace(data ? data : "", size);
         g_bytes_unref(bytes);
     }
     g_object_unref(member);
@@ -54,11 +58,17 @@ platform::PageObject page_object(JSCValue* page)
 {
     using platform::PageObject;
     PageObject::Members members;
+    // Moved all the way: an initializer list would copy the page's text.
+    const auto add = [&members](const char* object, const char* member, std::optional<std::string> text) {
+        if (!text)
+            return;
+        PageObject::Members inner;
+        inner.emplace(member, PageObject::text(std::move(*text)));
+        members.emplace(object, PageObject::object(std::move(inner)));
+    };
     if (page && jsc_value_is_object(page)) {
-        if (const auto html = string_member(page, "html"))
-            members["DocumentElement"] = PageObject::object({{"InnerHtml", PageObject::text(*html)}});
-        if (const auto href = string_member(page, "href"))
-            members["activeElement"] = PageObject::object({{"href", PageObject::text(*href)}});
+        add("DocumentElement", "InnerHtml", string_member(page, "html"));
+        add("activeElement", "href", string_member(page, "href"));
     }
     return PageObject::object(std::move(members));
 }
@@ -140,7 +150,12 @@ struct WebKitBrowser::Signals {
 
     static void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self)
     {
-        if (event == WEBKIT_LOAD_FINISHED) browser(self).on_load_finished();
+        if (event == WEBKIT_LOAD_COMMITTED)
+            STARTUP_MARK("page committed");
+        if (event == WEBKIT_LOAD_FINISHED) {
+            STARTUP_MARK("page finished");
+            browser(self).on_load_finished();
+        }
     }
 
     static gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer self)
@@ -179,6 +194,7 @@ struct WebKitBrowser::Signals {
     {
         const std::unique_ptr<PageRead> read(static_cast<PageRead*>(data));
         GError* error = nullptr;
+        STARTUP_MARK("page read returned");
         JSCValue* page = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
         // Cancelled: the browser is gone. Any other error (the page went with its process) reads
         // as a document without members.
@@ -280,6 +296,7 @@ void WebKitBrowser::read_page(bool for_new_window, std::string requested_url)
 void WebKitBrowser::on_page_read(JSCValue* page, const PageRead& read)
 {
     document_ = page_object(page);
+    STARTUP_MARK("page converted");
     if (!read.for_new_window) {
         if (on_document_complete_)
             on_document_complete_();

@@ -39,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageTitle, ::testing::Values(
     TitleCase{"KeptAsItStands", "<title>\n  A &amp; <b>B</b>\r\n</title>", "\n  A &amp; <b>B</b>\r\n"},
     // Positions count UTF-16 units: the cut can split a pair, and the loose half shows as U+FFFD.
     TitleCase{"AstralCharacterSplitByTheCut", "12345\xF0\x9F\x98\x80x</title>", "\xEF\xBF\xBDx"},
-    TitleCase{"MalformedBytesBecomeReplacements", "<title>a\xFF" "b</title>", "a\xEF\xBF\xBD" "b"}
+    TitleCase{"MalformedBytesBecomeReplacements", "<title>a\xFF" "b</title>", "a\xEF\xBF\xBD" "b"},
+    TitleCase{"SequenceCutShortByTheEndMark", "<title>a\xE4\xB8</title>", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+    TitleCase{"MalformedBytesCountOneCharacterEach", "\xFF\xFF\xFF\xFF\xFF\xFFx</title>", "x"},
+    TitleCase{"EndMarkInUpperCaseAfterMalformedBytes", "<title>\xC3</TITLE>", "\xEF\xBF\xBD"}
 ), [](const auto& test) { return std::string(test.param.name); });
 
 struct AddressCase {
