@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "window_fixture.h"
 
@@ -352,6 +353,96 @@ TEST_P(BadPageTest, CompletesWithItsCaptionAndTheWindowStillAnswers)
 
 INSTANTIATE_TEST_SUITE_P(Faults, BadPageTest, testing::ValuesIn(kPageCases),
                          [](const testing::TestParamInfo<PageCase>& param) { return param.param.name; });
+
+// ---- Pages that would hold the window -----------------------------------------------------------
+
+// Runs `script` shortly after the page has loaded, so that the page completes first.
+std::string after_load(const std::string& script)
+{
+    return "<script>window.addEventListener('load', () => setTimeout(() => { " + script + " }, 100));</script>";
+}
+
+struct HoldCase {
+    const char* name;
+    std::string body;
+    // The page has begun to hold the window: a dialog is pending, or its process is busy.
+    bool wait_for_dialog;
+};
+
+const HoldCase kHoldCases[] = {
+    {"AlertsWithoutEnd", after_load("for (;;) alert('又一个');"), true},
+    {"ConfirmsWithoutEnd", after_load("while (!confirm('离开?')) {}"), true},
+    {"PromptsWithoutEnd", after_load("while (prompt('口令') !== 'x') {}"), true},
+    {"ScriptThatNeverYields", after_load("for (;;) {}"), false},
+};
+
+using HoldParam = std::tuple<HoldCase, bool>;
+
+class HoldingPageTest : public FaultTest, public testing::WithParamInterface<HoldParam> {
+protected:
+    ~HoldingPageTest() override
+    {
+        if (dialog_handler_)
+            g_signal_handler_disconnect(toolkit.web_view(), dialog_handler_);
+    }
+
+    // Counts the page's dialogs, and leaves them to the view.
+    void count_dialogs()
+    {
+        dialog_handler_ = g_signal_connect(toolkit.web_view(), "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer self) {
+            ++static_cast<HoldingPageTest*>(self)->dialogs_;
+            return FALSE;
+        }), this);
+    }
+
+    gulong dialog_handler_ = 0;
+    int dialogs_ = 0;
+};
+
+// The holding page is the clan page; cross-site, its host has another name than the forum's.
+TEST_P(HoldingPageTest, APageCommandStillOpensItsPage)
+{
+    const auto& [hold, cross_site] = GetParam();
+    server.page("/group.php", "扣住", hold.body);
+    start(cross_site ? "localhost:" + server.host().substr(server.host().find(':') + 1) : "");
+    count_dialogs();
+    ASSERT_TRUE(choose("家族"));
+    ASSERT_TRUE(completes_with("扣住"));
+    if (hold.wait_for_dialog)
+        ASSERT_TRUE(pump_until([&] { return dialogs_ > 0; }));
+    else
+        pump_for(1s);
+    EXPECT_TRUE(answers_a_page_command());
+    // Once more, from the page that came instead.
+    EXPECT_TRUE(answers_a_page_command());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HoldingPageTest, testing::Combine(testing::ValuesIn(kHoldCases), testing::Bool()),
+                         [](const testing::TestParamInfo<HoldParam>& param) {
+                             return std::string(std::get<0>(param.param).name) +
+                                    (std::get<1>(param.param) ? "CrossSite" : "SameSite");
+                         });
+
+TEST_F(FaultTest, EndlessStreamIsLeftForTheNextPage)
+{
+    server.stream_without_end("/group.php");
+    start();
+    ASSERT_TRUE(choose("家族"));
+    ASSERT_TRUE(pump_until([&] { return server.count("/group.php") == 1; }));
+    pump_for(3s);
+    EXPECT_TRUE(answers_a_page_command());
+}
+
+TEST_F(FaultTest, APagesPrintRequestsShowNoDialog)
+{
+    server.page("/group.php", "打印", "<script>print(); setInterval(print, 300);</script>");
+    start();
+    ASSERT_TRUE(choose("家族"));
+    ASSERT_TRUE(completes_with("打印"));
+    // The page asks again and again; the watcher would see and close each dialog.
+    pump_for(1500ms);
+    EXPECT_TRUE(answers_a_page_command());
+}
 
 // ---- A thousand new windows ---------------------------------------------------------------------
 
