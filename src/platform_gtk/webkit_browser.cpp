@@ -13,6 +13,10 @@ namespace platform_gtk {
 
 namespace {
 
+// A page process that is well begins a navigation within some tens of milliseconds. One that has
+// not begun it by then is taken for stuck, however it answers the engine's own checks.
+constexpr unsigned kNavigationStartMs = 1000;
+
 // Page scripts share the DOM with this world but not its globals, so they cannot redefine what the
 // reading uses.
 constexpr const char* kScriptWorld = "quorlin";
@@ -192,6 +196,7 @@ WebKitBrowser::~WebKitBrowser()
     g_cancellable_cancel(reads_);
     Signals::disconnect(*this);
     fresh_process_.disconnect();
+    start_watch_.disconnect();
     if (pending_dialog_)
         webkit_script_dialog_unref(pending_dialog_);
     gtk_widget_destroy(GTK_WIDGET(view_));
@@ -205,6 +210,16 @@ void WebKitBrowser::navigate(const std::string& address)
     last_address_ = address;
     navigation_waiting_ = true;
     webkit_web_view_load_uri(view_, address.c_str());
+    // A page that streams without end keeps its process parsing: the process is reported as
+    // answering, yet the navigation waits behind the stream.
+    start_watch_.disconnect();
+    start_watch_ = Glib::signal_timeout().connect(
+        [this] {
+            if (navigation_waiting_)
+                open_in_fresh_process();
+            return false;
+        },
+        kNavigationStartMs);
 }
 
 void WebKitBrowser::navigate2(const std::string& address)
@@ -306,6 +321,7 @@ void WebKitBrowser::on_load_started()
 {
     navigation_waiting_ = false;
     fresh_process_.disconnect();
+    start_watch_.disconnect();
 }
 
 void WebKitBrowser::on_load_finished()

@@ -371,6 +371,7 @@ struct HoldCase {
 };
 
 const HoldCase kHoldCases[] = {
+    {"OneAlertLeftOpen", after_load("alert('没人关');"), true},
     {"AlertsWithoutEnd", after_load("for (;;) alert('又一个');"), true},
     {"ConfirmsWithoutEnd", after_load("while (!confirm('离开?')) {}"), true},
     {"PromptsWithoutEnd", after_load("while (prompt('口令') !== 'x') {}"), true},
@@ -423,6 +424,27 @@ INSTANTIATE_TEST_SUITE_P(Faults, HoldingPageTest, testing::Combine(testing::Valu
                              return std::string(std::get<0>(param.param).name) +
                                     (std::get<1>(param.param) ? "CrossSite" : "SameSite");
                          });
+
+// The page's dialog closed by the user before the command: the browser's hold on it is stale.
+TEST_F(FaultTest, AnAlertClosedBeforeTheCommandIsLeftAlone)
+{
+    server.page("/group.php", "扣住", after_load("alert('关上我'); document.title = '关上了';"));
+    start();
+    WebKitScriptDialog* shown_dialog = nullptr;
+    const gulong handler = g_signal_connect(toolkit.web_view(), "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer kept) {
+        *static_cast<WebKitScriptDialog**>(kept) = webkit_script_dialog_ref(dialog);
+        return FALSE;
+    }), &shown_dialog);
+    ASSERT_TRUE(choose("家族"));
+    ASSERT_TRUE(completes_with("扣住"));
+    ASSERT_TRUE(pump_until([&] { return shown_dialog != nullptr; }));
+    webkit_script_dialog_close(shown_dialog);
+    ASSERT_TRUE(pump_until([&] { return webkit_web_view_get_title(toolkit.web_view()) == std::string("关上了"); }));
+    EXPECT_TRUE(answers_a_page_command());
+    EXPECT_TRUE(answers_a_page_command());
+    g_signal_handler_disconnect(toolkit.web_view(), handler);
+    webkit_script_dialog_unref(shown_dialog);
+}
 
 TEST_F(FaultTest, EndlessStreamIsLeftForTheNextPage)
 {
