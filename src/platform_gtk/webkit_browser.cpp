@@ -382,28 +382,27 @@ bool WebKitBrowser::on_authenticate(WebKitAuthenticationRequest* request)
     return true;
 }
 
-// Silent, the page may still show its own alert, confirm and prompt, kept until the next navigation
-// closes them; only the engine's question before leaving a page is answered for the user.
+// Silent, only the engine's question before leaving a page is answered for the user. The page may
+// still show its own alert, confirm and prompt, kept until the next navigation closes them.
 bool WebKitBrowser::on_script_dialog(WebKitScriptDialog* dialog)
 {
+    if (silent_ && webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        return true;
+    }
+    keep_pending(dialog);
+    if (!navigation_waiting_)
+        return false;
     // A page that answers the closing of one dialog with the next never lets the navigation in: the
     // dialog is closed and the page's process goes once the engine is out of this signal, where
     // closing the dialog would free it under the engine.
-    if (navigation_waiting_) {
-        keep_pending(dialog);
-        if (!fresh_process_.connected())
-            fresh_process_ = Glib::signal_idle().connect([this] {
-                clear_the_way();
-                open_in_fresh_process();
-                return false;
-            });
-        return true;
+    if (!fresh_process_.connected()) {
+        fresh_process_ = Glib::signal_idle().connect([this] {
+            clear_the_way();
+            open_in_fresh_process();
+            return false;
+        });
     }
-    if (!silent_ || webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
-        keep_pending(dialog);
-        return false;
-    }
-    webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
     return true;
 }
 

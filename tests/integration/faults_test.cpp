@@ -57,7 +57,19 @@ protected:
         watcher_ = Glib::signal_timeout().connect([this] { return watch(); }, 50);
     }
 
-    ~FaultTest() override { watcher_.disconnect(); }
+    ~FaultTest() override
+    {
+        watcher_.disconnect();
+        for (const gulong handler : view_handlers_)
+            g_signal_handler_disconnect(toolkit.web_view(), handler);
+    }
+
+    // Connects a handler of the test to a signal of the view, for as long as the test runs.
+    template <typename Callback>
+    void on_view(const char* signal, Callback callback, gpointer data)
+    {
+        view_handlers_.push_back(g_signal_connect(toolkit.web_view(), signal, G_CALLBACK(callback), data));
+    }
 
     void TearDown() override
     {
@@ -118,6 +130,7 @@ private:
     }
 
     sigc::connection watcher_;
+    std::vector<gulong> view_handlers_;
     int most_windows_ = 0;
     std::vector<std::string> dialogs_;
 };
@@ -140,28 +153,23 @@ void PrintTo(KillMoment moment, std::ostream* out) { *out << moment_name(moment)
 
 class WebProcessKillTest : public FaultTest, public testing::WithParamInterface<KillMoment> {
 protected:
-    ~WebProcessKillTest() override
-    {
-        if (finish_handler_)
-            g_signal_handler_disconnect(toolkit.web_view(), finish_handler_);
-    }
-
     // Kills the web process as soon as the next load has finished: the browser has just asked the
     // page for its markup and waits for the answer.
     void kill_at_next_finish()
     {
-        if (!finish_handler_) {
+        if (!watching_finish_) {
             // Connected after the browser's own handler, so it runs once the reading has been sent.
-            finish_handler_ = g_signal_connect(toolkit.web_view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+            on_view("load-changed", +[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                 auto& test = *static_cast<WebProcessKillTest*>(self);
                 if (event == WEBKIT_LOAD_FINISHED && std::exchange(test.armed_, false))
                     test.kills_at_finish_ += kill_web_processes();
-            }), this);
+            }, this);
+            watching_finish_ = true;
         }
         armed_ = true;
     }
 
-    gulong finish_handler_ = 0;
+    bool watching_finish_ = false;
     bool armed_ = false;
     int kills_at_finish_ = 0;
 };
@@ -382,22 +390,15 @@ using HoldParam = std::tuple<HoldCase, bool>;
 
 class HoldingPageTest : public FaultTest, public testing::WithParamInterface<HoldParam> {
 protected:
-    ~HoldingPageTest() override
-    {
-        if (dialog_handler_)
-            g_signal_handler_disconnect(toolkit.web_view(), dialog_handler_);
-    }
-
     // Counts the page's dialogs, and leaves them to the view.
     void count_dialogs()
     {
-        dialog_handler_ = g_signal_connect(toolkit.web_view(), "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer self) {
+        on_view("script-dialog", +[](WebKitWebView*, WebKitScriptDialog*, gpointer self) -> gboolean {
             ++static_cast<HoldingPageTest*>(self)->dialogs_;
             return FALSE;
-        }), this);
+        }, this);
     }
 
-    gulong dialog_handler_ = 0;
     int dialogs_ = 0;
 };
 
@@ -431,10 +432,10 @@ TEST_F(FaultTest, AnAlertClosedBeforeTheCommandIsLeftAlone)
     server.page("/group.php", "扣住", after_load("alert('关上我'); document.title = '关上了';"));
     start();
     WebKitScriptDialog* shown_dialog = nullptr;
-    const gulong handler = g_signal_connect(toolkit.web_view(), "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer kept) {
+    on_view("script-dialog", +[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer kept) -> gboolean {
         *static_cast<WebKitScriptDialog**>(kept) = webkit_script_dialog_ref(dialog);
         return FALSE;
-    }), &shown_dialog);
+    }, &shown_dialog);
     ASSERT_TRUE(choose("家族"));
     ASSERT_TRUE(completes_with("扣住"));
     ASSERT_TRUE(pump_until([&] { return shown_dialog != nullptr; }));
@@ -442,7 +443,6 @@ TEST_F(FaultTest, AnAlertClosedBeforeTheCommandIsLeftAlone)
     ASSERT_TRUE(pump_until([&] { return webkit_web_view_get_title(toolkit.web_view()) == std::string("关上了"); }));
     EXPECT_TRUE(answers_a_page_command());
     EXPECT_TRUE(answers_a_page_command());
-    g_signal_handler_disconnect(toolkit.web_view(), handler);
     webkit_script_dialog_unref(shown_dialog);
 }
 
