@@ -491,6 +491,7 @@ GtkTextBox::GtkTextBox(Holder& parent, const platform::TextBoxDescription& descr
                         .back = SystemColour::WindowBackground,
                         .fit_place = true});
     entry_.signal_key_press_event().connect(sigc::mem_fun(*this, &GtkTextBox::on_key), false);
+    entry_.signal_insert_text().connect(sigc::mem_fun(*this, &GtkTextBox::on_insert), false);
     entry_.show();
 }
 
@@ -504,11 +505,32 @@ void GtkTextBox::set_text(const std::string& text)
     entry_.set_text(text);
 }
 
-// Runs before the entry's own handling: a key the handler leaves alone goes on to the entry, one it
-// sets to 0 is swallowed, and one it changes types the new character instead (a control code types
-// nothing).
+// The entry's input method sees each key first, as on a desktop that has one: a key it takes, to
+// compose or to commit, goes to the box, and the handler sees each character it commits instead.
+// A key it leaves reaches the handler before the entry's own handling.
 bool GtkTextBox::on_key(GdkEventKey* event)
 {
+    committed_.clear();
+    taking_commit_ = true;
+    const bool taken = gtk_entry_im_context_filter_keypress(entry_.gobj(), event);
+    taking_commit_ = false;
+    if (taken) {
+        Glib::ustring left;
+        for (const gunichar committed : committed_) {
+            // A character beyond 16 bits has no code to hand over; it goes in as it came.
+            if (committed > 0xFFFF || !on_key_press_) {
+                left += committed;
+                continue;
+            }
+            char16_t key = static_cast<char16_t>(committed);
+            on_key_press_(key);
+            if (is_typable(key))
+                left += static_cast<gunichar>(key);
+        }
+        type(left);
+        return true;
+    }
+
     const std::optional<char16_t> typed = typed_code(*event);
     if (!typed || !on_key_press_)
         return false;
@@ -516,13 +538,36 @@ bool GtkTextBox::on_key(GdkEventKey* event)
     on_key_press_(key);
     if (key == *typed)
         return false;
-    if (key >= 0x20 && !(key >= 0xD800 && key <= 0xDFFF)) {
-        entry_.delete_selection();
-        int position = entry_.get_position();
-        entry_.insert_text(Glib::ustring(1, static_cast<gunichar>(key)), -1, position);
-        entry_.set_position(position);
-    }
+    // One the handler sets to 0 is swallowed, and one it changes types the new character instead
+    // (a control code types nothing).
+    if (is_typable(key))
+        type(Glib::ustring(1, static_cast<gunichar>(key)));
     return true;
+}
+
+// What the input method commits while it takes a key is held back until the handler has seen it.
+void GtkTextBox::on_insert(const Glib::ustring& text, int*)
+{
+    if (!taking_commit_)
+        return;
+    committed_ += text;
+    g_signal_stop_emission_by_name(entry_.gobj(), "insert-text");
+}
+
+bool GtkTextBox::is_typable(char16_t key)
+{
+    return key >= 0x20 && !(key >= 0xD800 && key <= 0xDFFF);
+}
+
+// Typed at the cursor, over the selection.
+void GtkTextBox::type(const Glib::ustring& text)
+{
+    if (text.empty())
+        return;
+    entry_.delete_selection();
+    int position = entry_.get_position();
+    entry_.insert_text(text, -1, position);
+    entry_.set_position(position);
 }
 
 GtkButton::GtkButton(Holder& parent, const platform::ButtonDescription& description)

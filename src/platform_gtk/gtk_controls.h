@@ -221,10 +221,15 @@ public:
 
 private:
     bool on_key(GdkEventKey* event);
+    void on_insert(const Glib::ustring& text, int* position);
+    static bool is_typable(char16_t key);
+    void type(const Glib::ustring& text);
 
     Gtk::Entry entry_;
     Placement placement_;
     std::function<void(char16_t& key)> on_key_press_;
+    bool taking_commit_ = false;
+    Glib::ustring committed_;
 };
 
 class GtkButton : public Control, public platform::Button {

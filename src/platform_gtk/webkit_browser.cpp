@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <memory>
@@ -40,10 +41,13 @@ std::optional<std::string> string_member(JSCValue* object, const char* name)
 {
     JSCValue* member = jsc_value_object_get_property(object, name);
     std::optional<std::string> text;
+    // Read with its length: a page's script can put U+0000 anywhere in the text.
     if (jsc_value_is_string(member)) {
-        char* chars = jsc_value_to_string(member);
-        text = chars;
-        g_free(chars);
+        GBytes* bytes = jsc_value_to_string_as_bytes(member);
+        gsize size = 0;
+        const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        text = std::string(chars ? chars : "", size);
+        g_bytes_unref(bytes);
     }
     g_object_unref(member);
     return text;
@@ -88,6 +92,29 @@ void choose_renderer(WebKitWebView* view)
 {
     if (!machine_has_gpu())
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+// Cookies are kept on disk beside the pages' local storage, so a sign-in the user asked to be
+// remembered outlasts the program as the pages' other data does. The engine puts that data in a
+// folder named after the program under the user's data folder, unless it was told another.
+void keep_cookies(WebKitWebView* view)
+{
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
+    if (webkit_website_data_manager_is_ephemeral(data))
+        return;
+    const char* given = webkit_website_data_manager_get_base_data_directory(data);
+    char* folder = given ? g_strdup(given) : g_build_filename(g_get_user_data_dir(), g_get_prgname(), nullptr);
+    char* file = g_build_filename(folder, "cookies.sqlite", nullptr);
+    g_mkdir_with_parents(folder, 0700);
+    // The file holds sign-ins, so only the user may read it. SQLite takes an empty file for a new
+    // database and gives its journals the file's mode.
+    const int made = open(file, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (made >= 0)
+        close(made);
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), file,
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_free(file);
+    g_free(folder);
 }
 
 WebKitBrowser& browser(gpointer self)
@@ -188,6 +215,10 @@ WebKitBrowser::WebKitBrowser(const platform::BrowserDescription& description)
     widget_->set_name(description.name);
     widget_->set_visible(description.visible);
     choose_renderer(view_);
+    // A script may ask for a window at any time, not only from a click; every request reaches the
+    // window's handler.
+    webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view_), TRUE);
+    keep_cookies(view_);
     Signals::connect(*this);
 }
 

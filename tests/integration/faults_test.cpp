@@ -316,6 +316,10 @@ const PageCase kPageCases[] = {
                              "原题", "<script>document.querySelector('title').appendChild(document.createTextNode('\\uDC00'));</script>")};
      },
      "原题\uFFFD"},
+    // The page text is read whole; the caption, a C string to the window manager, ends at U+0000.
+    {"ScriptPutsANulInTheTitle",
+     [] { return Response{.body = html_page("原题", "<script>document.title = '前\\u0000后';</script>")}; },
+     "前"},
     {"PlainText", [] { return Response{.content_type = "text/plain; charset=utf-8", .body = "<title>不是</title>\n"}; },
      kUntitledCaption},
     // The engine gives an image document a title of its own.

@@ -2,13 +2,19 @@
 // does, with real clicks and keys.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "window_fixture.h"
 
 namespace {
 
 using namespace gtk_test;
+using test_support::Request;
+using test_support::Response;
 using testing::StartsWith;
 
 class WindowTest : public BrowserWindowTest {
@@ -145,6 +151,48 @@ TEST_F(WindowTest, TypedAddressOpensWithEnterAndARefusedOneOnlyBringsTheMessageB
     EXPECT_FALSE(shown("Frame1"));
 }
 
+// GTK's own input method composes a character from Ctrl+Shift+U, its code and Enter. That Enter
+// ends the composition in the box and opens nothing; the address check sees the committed text.
+TEST_F(WindowTest, EnterThatEndsACompositionOnlyCommitsItsCharacter)
+{
+    start();
+    ASSERT_TRUE(wait_for_caption("首页"));
+    ASSERT_TRUE(choose("新建"));
+    ASSERT_TRUE(wait_until_on_screen("Frame2"));
+    address_box().set_property("im-module", Glib::ustring("gtk-im-context-simple"));
+    int boxes = 0;
+    sigc::connection closer = Glib::signal_timeout().connect([&] {
+        for (Gtk::Window* window : shown_windows()) {
+            if (auto* box = dynamic_cast<Gtk::MessageDialog*>(window)) {
+                ++boxes;
+                box->response(Gtk::RESPONSE_OK);
+            }
+        }
+        return true;
+    }, 50);
+    ASSERT_TRUE(click(widget("Text1"), 10, 5));
+    ASSERT_TRUE(xdotool({"key", "ctrl+a", "BackSpace"}));
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+u", "4", "f", "6", "0", "Return"}));
+    ASSERT_TRUE(pump_until([&] { return address_box().get_text() == "你"; }));
+    EXPECT_EQ(boxes, 0) << "the address check ran on the text before the commit";
+
+    ASSERT_TRUE(xdotool({"key", "ctrl+a", "BackSpace"}));
+    ASSERT_TRUE(xdotool({"type", server.host() + "/forum"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+shift+u", "2", "e", "Return"}));
+    ASSERT_TRUE(pump_until([&] { return address_box().get_text().raw().ends_with("/forum."); }));
+    EXPECT_EQ(address_box().get_text(), server.host() + "/forum.");
+    // The keypad's Enter, with no composition under way, opens the address.
+    ASSERT_TRUE(xdotool({"type", "php"}));
+    ASSERT_TRUE(xdotool({"key", "KP_Enter"}));
+    ASSERT_TRUE(wait_for_caption("论坛 - Quorlin"));
+    closer.disconnect();
+    EXPECT_EQ(address_box().get_text(), "http://" + server.host() + "/forum.php");
+    EXPECT_EQ(server.count("/forum"), 0);
+    EXPECT_EQ(boxes, 0);
+    EXPECT_FALSE(shown("Frame1"));
+}
+
 TEST_F(WindowTest, CloseLabelHidesTheBar)
 {
     start();
@@ -172,6 +220,19 @@ TEST_F(WindowTest, LinkThatAsksForANewWindowOpensInThisOne)
     EXPECT_EQ(server.count("/portal.php"), 1);
 }
 
+// No click is behind these requests: one page asks as it loads, the next from a timer of its own.
+TEST_F(WindowTest, WindowAPageScriptAsksForByItselfOpensInThisOne)
+{
+    server.page("/group.php", "家族", "<script>window.onload = () => window.open('/portal.php');</script>");
+    server.page("/portal.php", "发布 - Quorlin", "<script>setTimeout(() => window.open('/forum.php?by=timer'), 200);</script>");
+    start();
+    ASSERT_TRUE(choose("家族"));
+    ASSERT_TRUE(wait_for_caption("论坛 - Quorlin"));
+    EXPECT_EQ(server.count("/portal.php"), 1);
+    EXPECT_EQ(server.requests().back().query, "by=timer");
+    EXPECT_EQ(shown_windows().size(), 1u);
+}
+
 // Runs from the pictures folder, as a user would.
 class RotationTest : public WindowTest {
 protected:
@@ -189,6 +250,67 @@ TEST_F(RotationTest, BackgroundChangesAfterFiveSeconds)
     pump_for(3500ms);
     const Rgb after = pixel(screenshot("background_after.png"), spot.x, spot.y);
     EXPECT_FALSE(near(after, before, 30)) << "the background did not change";
+}
+
+// The program started twice, as on two days, with its data and cache in folders of its own.
+class RestartTest : public testing::Test {
+protected:
+    RestartTest()
+    {
+        char name[] = "/tmp/quorlin-home-XXXXXX";
+        if (!mkdtemp(name))
+            throw std::runtime_error("no folder for the program's data");
+        home = name;
+    }
+
+    ~RestartTest() override { std::filesystem::remove_all(home); }
+
+    // Runs the window on `server` until its home page has completed; gives its exit status.
+    int run_window()
+    {
+        std::vector<std::string> environment = Glib::listenv();
+        for (std::string& variable : environment)
+            variable += "=" + Glib::getenv(variable);
+        environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
+        environment.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
+        Glib::Pid pid = 0;
+        Glib::spawn_async("", std::vector<std::string>{WINDOW_ON_PORTAL, server.host()}, environment,
+                          Glib::SPAWN_DO_NOT_REAP_CHILD, {}, &pid);
+        int status = -1;
+        bool ended = false;
+        Glib::signal_child_watch().connect([&](Glib::Pid, int child_status) {
+            status = child_status;
+            ended = true;
+        }, pid);
+        if (!pump_until([&] { return ended; }, 40s)) {
+            kill(pid, SIGKILL);
+            pump_until([&] { return ended; }, 5s);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    test_support::PortalServer server;
+    std::filesystem::path home;
+};
+
+TEST_F(RestartTest, SignInCookieIsSentAgainAfterARestart)
+{
+    std::vector<std::string> cookies;
+    server.route("/", [&](const Request& request) {
+        cookies.push_back(request.cookie);
+        if (!request.cookie.empty())
+            return Response{.body = test_support::html_page("已登录", "")};
+        return Response{.body = test_support::html_page("登录", ""),
+                        .headers = {{"Set-Cookie", "auth=remembered; Max-Age=2592000; Path=/; HttpOnly"}}};
+    });
+    ASSERT_EQ(run_window(), 0);
+    ASSERT_EQ(run_window(), 0);
+    EXPECT_THAT(cookies, testing::ElementsAre("", "auth=remembered"));
+    // Kept where the engine keeps the pages' other data, readable by the user alone.
+    const auto kept = std::filesystem::status(home / "data" / "window_on_portal" / "cookies.sqlite");
+    ASSERT_TRUE(std::filesystem::is_regular_file(kept));
+    EXPECT_EQ(kept.permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace

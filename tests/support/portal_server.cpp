@@ -24,12 +24,15 @@ Request read_request(SoupServerMessage* message)
 {
     GUri* uri = soup_server_message_get_uri(message);
     const char* query = g_uri_get_query(uri);
-    const char* host = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Host");
+    SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+    const char* host = soup_message_headers_get_one(headers, "Host");
+    const char* cookie = soup_message_headers_get_one(headers, "Cookie");
     return {
         .method = soup_server_message_get_method(message),
         .path = g_uri_get_path(uri),
         .query = query ? query : "",
         .host = host ? host : "",
+        .cookie = cookie ? cookie : "",
     };
 }
 

@@ -19,6 +19,7 @@ struct Request {
     std::string path;   // without the query
     std::string query;  // without the "?"; empty when there is none
     std::string host;   // the Host header as sent
+    std::string cookie;  // the Cookie header as sent; empty when there is none
 };
 
 struct Response {
