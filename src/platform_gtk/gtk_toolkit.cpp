@@ -50,8 +50,9 @@ Gtk::Widget* find_named(Gtk::Widget& widget, const std::string& name)
     return nullptr;
 }
 
-// The largest screens made are 8K (7680 × 4320, 33 million pixels). A picture of twice that many
-// pixels covers any of them whole; decoded, it holds up to 256 MB. A larger one is refused unread.
+// The largest screens made are 8K (7680 × 4320, 33 million pixels). A picture of about twice that
+// many (8192 × 8192's worth) covers any of them whole; decoded, it holds up to 256 MB. A larger one
+// is refused before it is decoded.
 constexpr std::int64_t kMostPicturePixels = std::int64_t{8192} * 8192;
 constexpr std::int64_t kMostPictureBytes = kMostPicturePixels * 4;
 
