@@ -103,7 +103,10 @@ public:
     // A modal box with the text and an OK button, no icon; it returns when the user has closed it.
     // Without a caption it shows the program's title.
     virtual void message_box(const std::string& text, const std::string& caption = {}) = 0;
-    // A bare name is looked up in the current directory. BMP and JPEG files at least.
+    // A bare name is looked up in the current directory. BMP and JPEG files at least. The picture
+    // may fill in later, once the file has been read: put in the window, it shows then, unless a
+    // picture put there after it shows first. A file found to give no picture only then leaves the
+    // picture shown, and the toolkit reports it itself.
     virtual LoadedPicture load_picture(const std::string& file_name) = 0;
     // One line on standard error.
     virtual void report(const std::string& line) = 0;

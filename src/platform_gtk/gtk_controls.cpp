@@ -149,54 +149,49 @@ void TimerGate::open()
     opened_.emit();
 }
 
-namespace {
-
-// The monitors together; empty without a display.
-Gdk::Rectangle screen_extent()
+Gdk::Rectangle screens_extent()
 {
     Gdk::Rectangle all;
     const auto display = Gdk::Display::get_default();
     const int monitors = display ? display->get_n_monitors() : 0;
-    if (monitors == 0)
-        return all;
-    display->get_monitor(0)->get_geometry(all);
-    for (int i = 1; i < monitors; ++i) {
+    for (int i = 0; i < monitors; ++i) {
         Gdk::Rectangle area;
         display->get_monitor(i)->get_geometry(area);
-        all.join(area);
+        if (i == 0)
+            all = area;
+        else
+            all.join(area);
     }
     return all;
 }
 
-// The part of a picture that can ever show: the window paints it unscaled from its top left, and the
-// window is no larger than the monitors together.
-Glib::RefPtr<Gdk::Pixbuf> visible_part(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, const Gdk::Rectangle& screen)
+Cairo::RefPtr<Cairo::ImageSurface> painted_form(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, const Gdk::Rectangle& extent)
 {
-    if (screen.has_zero_area())
-        return pixbuf;
-    const int width = std::min(pixbuf->get_width(), screen.get_width());
-    const int height = std::min(pixbuf->get_height(), screen.get_height());
-    if (width <= 0 || height <= 0 || (width == pixbuf->get_width() && height == pixbuf->get_height()))
-        return pixbuf;
-    // Shares the pixels: nothing is copied.
-    return Gdk::Pixbuf::create_subpixbuf(pixbuf, 0, 0, width, height);
-}
-
-}  // namespace
-
-// Converted once here: painting a pixbuf converts all of it at every repaint of any part. Converting
-// only what can show keeps a huge picture from holding the loop for seconds, at four bytes a pixel.
-GtkPicture::GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) : GtkPicture(pixbuf, screen_extent())
-{
-}
-
-GtkPicture::GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, const Gdk::Rectangle& screen)
-{
-    const auto shown = visible_part(pixbuf, screen);
-    surface_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, shown->get_width(), shown->get_height());
-    const auto cr = Cairo::Context::create(surface_);
-    Gdk::Cairo::set_source_pixbuf(cr, shown, 0, 0);
+    int width = pixbuf->get_width();
+    int height = pixbuf->get_height();
+    if (extent.get_width() > 0 && extent.get_height() > 0) {
+        width = std::min(width, extent.get_width());
+        height = std::min(height, extent.get_height());
+    }
+    const auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+    const auto cr = Cairo::Context::create(surface);
+    // Only the part that shows is converted: four bytes a pixel of a huge picture are never held.
+    Gdk::Cairo::set_source_pixbuf(cr, pixbuf, 0, 0);
     cr->paint();
+    return surface;
+}
+
+GtkPicture::GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) : surface_(painted_form(pixbuf, screens_extent())) {}
+
+GtkPicture::GtkPicture(Cairo::RefPtr<Cairo::ImageSurface> surface) : surface_(std::move(surface)) {}
+
+void GtkPicture::finish_reading(Cairo::RefPtr<Cairo::ImageSurface> surface)
+{
+    surface_ = std::move(surface);
+    read_ = true;
+    if (surface_)
+        signal_read_.emit();
+    signal_read_.clear();
 }
 
 Placement::Placement(Gtk::Fixed& fixed, Gtk::Widget& widget, const platform::Place& place)
@@ -235,9 +230,10 @@ MainWindow::MainWindow(const platform::WindowDescription& description, TimerGate
         window_.set_icon(icon);
     // Decoding and converting the picture is the longest step before the window shows; it runs
     // beside the making of the controls and is waited for before the first show.
-    built_in_picture_ = std::async(std::launch::async, [name = description.picture, screen = screen_extent()] {
+    built_in_picture_ = std::async(std::launch::async, [name = description.picture, screen = screens_extent()] {
         const auto picture = built_in_picture(name);
-        platform::PictureRef converted = picture ? std::make_shared<const GtkPicture>(picture, screen) : nullptr;
+        platform::PictureRef converted =
+            picture ? std::make_shared<const GtkPicture>(painted_form(picture, screen)) : nullptr;
         STARTUP_MARK("built-in picture decoded");
         return converted;
     });
@@ -276,14 +272,33 @@ void MainWindow::take_built_in_picture()
         picture_ = built_in_picture_.get();
 }
 
-// Only where the old or the new picture lies changes; the rest of the surface is not painted again.
 void MainWindow::set_picture(const platform::PictureRef& picture)
 {
     take_built_in_picture();
+    const unsigned order = ++pictures_put_;
+    const auto* read_from_file = dynamic_cast<const GtkPicture*>(picture.get());
+    if (!read_from_file || read_from_file->read()) {
+        show_picture(picture, order);
+        return;
+    }
+    // Shown when its reading comes back; a picture that fails leaves the one shown.
+    read_from_file->signal_read().connect([this, order, wanted = std::weak_ptr<const platform::Picture>(picture)] {
+        if (const auto still_wanted = wanted.lock())
+            show_picture(still_wanted, order);
+    });
+}
+
+// Only where the old or the new picture lies changes; the rest of the surface is not painted again.
+void MainWindow::show_picture(const platform::PictureRef& picture, unsigned order)
+{
+    if (order < picture_order_)
+        return;
+    picture_order_ = order;
     const auto extent = [](const platform::PictureRef& shown) {
         const auto* painted = dynamic_cast<const GtkPicture*>(shown.get());
-        return painted ? Gdk::Rectangle(0, 0, painted->surface()->get_width(), painted->surface()->get_height())
-                       : Gdk::Rectangle();
+        return painted && painted->surface()
+                   ? Gdk::Rectangle(0, 0, painted->surface()->get_width(), painted->surface()->get_height())
+                   : Gdk::Rectangle();
     };
     Gdk::Rectangle changed = extent(picture_);
     picture_ = picture;
@@ -371,7 +386,7 @@ bool MainWindow::draw_surface(const Cairo::RefPtr<Cairo::Context>& cr)
     STARTUP_MARK("first draw");
     Gdk::Cairo::set_source_rgba(cr, system_colour(surface_, description_.back_colour));
     cr->paint();
-    if (const auto* picture = dynamic_cast<const GtkPicture*>(picture_.get())) {
+    if (const auto* picture = dynamic_cast<const GtkPicture*>(picture_.get()); picture && picture->surface()) {
         cr->set_source(picture->surface(), 0, 0);
         cr->paint();
     }

@@ -60,16 +60,36 @@ private:
     sigc::signal<void()> opened_;
 };
 
-// A decoded picture, kept in the form the window paints.
+// The screen area a picture can ever show in: the window paints it unscaled from its top left, and
+// the window is no larger than the monitors together. Empty when there is no display.
+Gdk::Rectangle screens_extent();
+
+// The part of `pixbuf` that can show within `extent`, converted once into the form the window
+// paints: painting a pixbuf converts all of it at every repaint of any part. It touches nothing of
+// the display, so a thread that decodes a picture can make it too.
+Cairo::RefPtr<Cairo::ImageSurface> painted_form(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, const Gdk::Rectangle& extent);
+
+// A decoded picture, kept in the form the window paints. A picture read from a file is empty until
+// its reading comes back on the main loop; one that fails stays empty.
 class GtkPicture : public platform::Picture {
 public:
+    // Empty and not yet read.
+    GtkPicture() : read_(false) {}
     explicit GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf);
-    // Off the main thread, which alone may ask the display: `screen` is the monitors' extent.
-    GtkPicture(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, const Gdk::Rectangle& screen);
+    // Decoded and converted elsewhere, off the main thread, say.
+    explicit GtkPicture(Cairo::RefPtr<Cairo::ImageSurface> surface);
+
     const Cairo::RefPtr<Cairo::ImageSurface>& surface() const { return surface_; }
+    bool read() const { return read_; }
+    // Raised once, when a reading that gave a picture has come back.
+    sigc::signal<void()>& signal_read() const { return signal_read_; }
+    // The end of the reading: `surface` is empty when the file gave no picture.
+    void finish_reading(Cairo::RefPtr<Cairo::ImageSurface> surface);
 
 private:
     Cairo::RefPtr<Cairo::ImageSurface> surface_;
+    bool read_ = true;
+    mutable sigc::signal<void()> signal_read_;
 };
 
 // A control that holds others: the window's surface or a panel.
@@ -133,6 +153,8 @@ public:
     void show_first_time();
 
 private:
+    // Shows `picture` unless one put in the window after it is shown already.
+    void show_picture(const platform::PictureRef& picture, unsigned order);
     bool draw_surface(const Cairo::RefPtr<Cairo::Context>& cr);
     bool position_layer(Gtk::Widget* widget, Gdk::Rectangle& allocation);
     Gdk::Rectangle outer_size() const;
@@ -146,6 +168,8 @@ private:
     Surface surface_;
     platform::PictureRef picture_;
     std::future<platform::PictureRef> built_in_picture_;
+    unsigned pictures_put_ = 0;    // how many pictures were put in the window
+    unsigned picture_order_ = 0;   // which of them is shown
     std::vector<const GtkLine*> lines_;
     std::vector<std::pair<const Gtk::Widget*, const platform::Place*>> layers_;
     Handler on_load_;

@@ -3,7 +3,9 @@
 
 #include <gtkmm.h>
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,14 @@ public:
     platform::BrowserControl& make_browser(const platform::BrowserDescription& description) override;
 
     void message_box(const std::string& text, const std::string& caption = {}) override;
+    // The file is read and decoded on another thread; the picture fills in when that comes back.
+    // A file that gives no picture is reported then, once until it has given one again.
     platform::LoadedPicture load_picture(const std::string& file_name) override;
     void report(const std::string& line) override;
+
+    using ReportSink = std::function<void(const std::string& line)>;
+    // Where report() writes its lines; standard error unless given another.
+    void set_report_sink(ReportSink sink) { report_sink_ = std::move(sink); }
 
     // Raises the window's load handler, shows the window maximized and runs the event loop until
     // the window is closed.
@@ -49,8 +57,13 @@ public:
     // The widget made for the control of that name (menu items are named by their captions).
     Gtk::Widget* find_widget(const std::string& name);
     WebKitWebView* web_view();
+    // Whether a picture file is still being read.
+    bool reading_pictures() const { return !files_being_read_.empty(); }
 
 private:
+    struct PictureReading;
+    void on_picture_read(PictureReading& reading);
+
     MainWindow& main_window();
     template <typename T>
     T& keep(std::unique_ptr<T> control);
@@ -60,6 +73,10 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::vector<std::unique_ptr<Control>> controls_;  // in order of making
     WebKitBrowser* browser_ = nullptr;
+    ReportSink report_sink_ = report_line;
+    GCancellable* readings_;                  // cancelled when the toolkit goes
+    std::set<std::string> files_being_read_;  // a file that hangs is not asked again meanwhile
+    std::set<std::string> failed_files_;      // reported, and not loaded since
 };
 
 }  // namespace platform_gtk

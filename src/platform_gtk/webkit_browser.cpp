@@ -16,6 +16,10 @@ namespace platform_gtk {
 
 namespace {
 
+// A page process that is well begins a navigation within some tens of milliseconds. One that has
+// not begun it by then is taken for stuck, however it answers the engine's own checks.
+constexpr unsigned kNavigationStartMs = 1000;
+
 // Page scripts share the DOM with this world but not its globals, so they cannot redefine what the
 // reading uses.
 constexpr const char* kScriptWorld = "quorlin";
@@ -136,9 +140,11 @@ struct WebKitBrowser::Signals {
         g_signal_connect(self.view_, "load-changed", G_CALLBACK(load_changed_cb), &self);
         g_signal_connect(self.view_, "load-failed", G_CALLBACK(load_failed_cb), &self);
         g_signal_connect(self.view_, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), &self);
+        g_signal_connect(self.view_, "notify::is-web-process-responsive", G_CALLBACK(responsiveness_cb), &self);
         g_signal_connect(self.view_, "create", G_CALLBACK(create_cb), &self);
         g_signal_connect(self.view_, "authenticate", G_CALLBACK(authenticate_cb), &self);
         g_signal_connect(self.view_, "script-dialog", G_CALLBACK(script_dialog_cb), &self);
+        g_signal_connect(self.view_, "print", G_CALLBACK(print_cb), &self);
         g_signal_connect(webkit_web_view_get_context(self.view_), "download-started", G_CALLBACK(download_started_cb), &self);
     }
 
@@ -150,6 +156,8 @@ struct WebKitBrowser::Signals {
 
     static void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self)
     {
+        if (event == WEBKIT_LOAD_STARTED)
+            browser(self).on_load_started();
         if (event == WEBKIT_LOAD_COMMITTED)
             STARTUP_MARK("page committed");
         if (event == WEBKIT_LOAD_FINISHED) {
@@ -163,9 +171,14 @@ struct WebKitBrowser::Signals {
         return browser(self).on_load_failed(uri, error);
     }
 
-    static void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self)
+    static void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self)
     {
-        browser(self).on_web_process_terminated();
+        browser(self).on_web_process_terminated(reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API);
+    }
+
+    static void responsiveness_cb(WebKitWebView*, GParamSpec*, gpointer self)
+    {
+        browser(self).on_responsiveness_changed();
     }
 
     // No window is ever made for a page: the request goes to the window's handler instead.
@@ -183,6 +196,11 @@ struct WebKitBrowser::Signals {
     static gboolean script_dialog_cb(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self)
     {
         return browser(self).on_script_dialog(dialog);
+    }
+
+    static gboolean print_cb(WebKitWebView*, WebKitPrintOperation* operation, gpointer self)
+    {
+        return browser(self).on_print(operation);
     }
 
     static void download_started_cb(WebKitWebContext*, WebKitDownload* download, gpointer self)
@@ -225,6 +243,10 @@ WebKitBrowser::~WebKitBrowser()
 {
     g_cancellable_cancel(reads_);
     Signals::disconnect(*this);
+    fresh_process_.disconnect();
+    start_watch_.disconnect();
+    if (pending_dialog_)
+        webkit_script_dialog_unref(pending_dialog_);
     gtk_widget_destroy(GTK_WIDGET(view_));
     g_object_unref(view_);
     g_object_unref(reads_);
@@ -232,8 +254,20 @@ WebKitBrowser::~WebKitBrowser()
 
 void WebKitBrowser::navigate(const std::string& address)
 {
+    clear_the_way();
     last_address_ = address;
+    navigation_waiting_ = true;
     webkit_web_view_load_uri(view_, address.c_str());
+    // A page that streams without end keeps its process parsing: the process is reported as
+    // answering, yet the navigation waits behind the stream.
+    start_watch_.disconnect();
+    start_watch_ = Glib::signal_timeout().connect(
+        [this] {
+            if (navigation_waiting_)
+                open_in_fresh_process();
+            return false;
+        },
+        kNavigationStartMs);
 }
 
 void WebKitBrowser::navigate2(const std::string& address)
@@ -248,19 +282,37 @@ void WebKitBrowser::stop()
 
 void WebKitBrowser::refresh()
 {
+    clear_the_way();
     webkit_web_view_reload(view_);
 }
 
 void WebKitBrowser::go_back()
 {
-    if (webkit_web_view_can_go_back(view_))
-        webkit_web_view_go_back(view_);
+    if (!webkit_web_view_can_go_back(view_))
+        return;
+    clear_the_way();
+    webkit_web_view_go_back(view_);
 }
 
 void WebKitBrowser::go_forward()
 {
-    if (webkit_web_view_can_go_forward(view_))
-        webkit_web_view_go_forward(view_);
+    if (!webkit_web_view_can_go_forward(view_))
+        return;
+    clear_the_way();
+    webkit_web_view_go_forward(view_);
+}
+
+// A page waiting in its own alert, or a page process that no longer answers, would keep the
+// navigation from ever starting. The dialog is closed as if cancelled; the process is ended, and the
+// navigation starts a fresh one.
+void WebKitBrowser::clear_the_way()
+{
+    if (pending_dialog_) {
+        webkit_script_dialog_close(pending_dialog_);
+        webkit_script_dialog_unref(std::exchange(pending_dialog_, nullptr));
+    }
+    if (!webkit_web_view_get_is_web_process_responsive(view_))
+        webkit_web_view_terminate_web_process(view_);
 }
 
 bool WebKitBrowser::busy() const
@@ -314,6 +366,13 @@ void WebKitBrowser::show_error_page(const std::string& address, const std::strin
     webkit_web_view_load_alternate_html(view_, error_page(address, reason).c_str(), page_address.c_str(), nullptr);
 }
 
+void WebKitBrowser::on_load_started()
+{
+    navigation_waiting_ = false;
+    fresh_process_.disconnect();
+    start_watch_.disconnect();
+}
+
 void WebKitBrowser::on_load_finished()
 {
     if (std::exchange(skip_finished_, false))
@@ -333,10 +392,26 @@ bool WebKitBrowser::on_load_failed(const char* failing_uri, const GError* error)
 }
 
 // The view keeps its last frame and ends no load; a page of our own ends the loading indicator,
-// and the next navigation starts a new process.
-void WebKitBrowser::on_web_process_terminated()
+// and the next navigation starts a new process. A process ended here makes way for a navigation,
+// which must not be replaced by the error page.
+void WebKitBrowser::on_web_process_terminated(bool by_us)
 {
-    show_error_page(last_address_, kCrashReason);
+    if (!by_us)
+        show_error_page(last_address_, kCrashReason);
+}
+
+// The engine notices a stuck page process only once it has asked it for something, such as the
+// navigation just sent; that navigation would wait for ever, so it goes to a fresh process.
+void WebKitBrowser::on_responsiveness_changed()
+{
+    if (navigation_waiting_ && !webkit_web_view_get_is_web_process_responsive(view_))
+        open_in_fresh_process();
+}
+
+void WebKitBrowser::open_in_fresh_process()
+{
+    webkit_web_view_terminate_web_process(view_);
+    webkit_web_view_load_uri(view_, last_address_.c_str());
 }
 
 void WebKitBrowser::on_create(WebKitNavigationAction* action)
@@ -356,14 +431,41 @@ bool WebKitBrowser::on_authenticate(WebKitAuthenticationRequest* request)
     return true;
 }
 
-// Silent, the page may still show its own alert, confirm and prompt; only the engine's question
-// before leaving a page is answered for the user.
+// Silent, only the engine's question before leaving a page is answered for the user. The page may
+// still show its own alert, confirm and prompt, kept until the next navigation closes them.
 bool WebKitBrowser::on_script_dialog(WebKitScriptDialog* dialog)
 {
-    if (!silent_ || webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+    if (silent_ && webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        return true;
+    }
+    keep_pending(dialog);
+    if (!navigation_waiting_)
         return false;
-    webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+    // A page that answers the closing of one dialog with the next never lets the navigation in: the
+    // dialog is closed and the page's process goes once the engine is out of this signal, where
+    // closing the dialog would free it under the engine.
+    if (!fresh_process_.connected()) {
+        fresh_process_ = Glib::signal_idle().connect([this] {
+            clear_the_way();
+            open_in_fresh_process();
+            return false;
+        });
+    }
     return true;
+}
+
+void WebKitBrowser::keep_pending(WebKitScriptDialog* dialog)
+{
+    if (pending_dialog_)
+        webkit_script_dialog_unref(pending_dialog_);
+    pending_dialog_ = webkit_script_dialog_ref(dialog);
+}
+
+// The engine's own print dialog is modal and can write files; silent, a page's request is declined.
+bool WebKitBrowser::on_print(WebKitPrintOperation*)
+{
+    return silent_;
 }
 
 // The program writes no files. A response the view cannot show has already failed its load by

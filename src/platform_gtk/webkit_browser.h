@@ -14,6 +14,7 @@ typedef struct _WebKitNavigationAction WebKitNavigationAction;
 typedef struct _WebKitAuthenticationRequest WebKitAuthenticationRequest;
 typedef struct _WebKitScriptDialog WebKitScriptDialog;
 typedef struct _WebKitDownload WebKitDownload;
+typedef struct _WebKitPrintOperation WebKitPrintOperation;
 typedef struct _JSCValue JSCValue;
 
 namespace platform_gtk {
@@ -64,12 +65,21 @@ private:
     void on_page_read(JSCValue* page, const PageRead& read);
     void show_error_page(const std::string& address, const std::string& reason);
 
+    // Before a navigation: nothing the page holds may keep it from starting.
+    void clear_the_way();
+
+    void on_load_started();
     void on_load_finished();
     bool on_load_failed(const char* failing_uri, const GError* error);
-    void on_web_process_terminated();
+    void on_web_process_terminated(bool by_us);
+    void on_responsiveness_changed();
+    // Ends the page's process and opens the last address asked for in a new one.
+    void open_in_fresh_process();
     void on_create(WebKitNavigationAction* action);
     bool on_authenticate(WebKitAuthenticationRequest* request);
     bool on_script_dialog(WebKitScriptDialog* dialog);
+    bool on_print(WebKitPrintOperation* operation);
+    void keep_pending(WebKitScriptDialog* dialog);
     void on_download_started(WebKitDownload* download);
 
     WebKitWebView* view_;
@@ -79,6 +89,11 @@ private:
     std::string last_address_;
     bool silent_ = false;
     bool skip_finished_ = false;
+    // Asked for and not yet started: a page process that stops answering meanwhile holds it back.
+    bool navigation_waiting_ = false;
+    WebKitScriptDialog* pending_dialog_ = nullptr;
+    sigc::connection fresh_process_;
+    sigc::connection start_watch_;  // until the navigation asked for has begun  // a page's alert, confirm or prompt, until it is closed
     platform::PageObject document_;
     Handler on_document_complete_;
     std::function<void(platform::NewWindowRequest& request)> on_new_window_;

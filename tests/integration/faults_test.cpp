@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "window_fixture.h"
 
@@ -55,7 +57,19 @@ protected:
         watcher_ = Glib::signal_timeout().connect([this] { return watch(); }, 50);
     }
 
-    ~FaultTest() override { watcher_.disconnect(); }
+    ~FaultTest() override
+    {
+        watcher_.disconnect();
+        for (const gulong handler : view_handlers_)
+            g_signal_handler_disconnect(toolkit.web_view(), handler);
+    }
+
+    // Connects a handler of the test to a signal of the view, for as long as the test runs.
+    template <typename Callback>
+    void on_view(const char* signal, Callback callback, gpointer data)
+    {
+        view_handlers_.push_back(g_signal_connect(toolkit.web_view(), signal, G_CALLBACK(callback), data));
+    }
 
     void TearDown() override
     {
@@ -116,6 +130,7 @@ private:
     }
 
     sigc::connection watcher_;
+    std::vector<gulong> view_handlers_;
     int most_windows_ = 0;
     std::vector<std::string> dialogs_;
 };
@@ -138,28 +153,23 @@ void PrintTo(KillMoment moment, std::ostream* out) { *out << moment_name(moment)
 
 class WebProcessKillTest : public FaultTest, public testing::WithParamInterface<KillMoment> {
 protected:
-    ~WebProcessKillTest() override
-    {
-        if (finish_handler_)
-            g_signal_handler_disconnect(toolkit.web_view(), finish_handler_);
-    }
-
     // Kills the web process as soon as the next load has finished: the browser has just asked the
     // page for its markup and waits for the answer.
     void kill_at_next_finish()
     {
-        if (!finish_handler_) {
+        if (!watching_finish_) {
             // Connected after the browser's own handler, so it runs once the reading has been sent.
-            finish_handler_ = g_signal_connect(toolkit.web_view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+            on_view("load-changed", +[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                 auto& test = *static_cast<WebProcessKillTest*>(self);
                 if (event == WEBKIT_LOAD_FINISHED && std::exchange(test.armed_, false))
                     test.kills_at_finish_ += kill_web_processes();
-            }), this);
+            }, this);
+            watching_finish_ = true;
         }
         armed_ = true;
     }
 
-    gulong finish_handler_ = 0;
+    bool watching_finish_ = false;
     bool armed_ = false;
     int kills_at_finish_ = 0;
 };
@@ -357,6 +367,110 @@ TEST_P(BadPageTest, CompletesWithItsCaptionAndTheWindowStillAnswers)
 INSTANTIATE_TEST_SUITE_P(Faults, BadPageTest, testing::ValuesIn(kPageCases),
                          [](const testing::TestParamInfo<PageCase>& param) { return param.param.name; });
 
+// ---- Pages that would hold the window -----------------------------------------------------------
+
+// Runs `script` shortly after the page has loaded, so that the page completes first.
+std::string after_load(const std::string& script)
+{
+    return "<script>window.addEventListener('load', () => setTimeout(() => { " + script + " }, 100));</script>";
+}
+
+struct HoldCase {
+    const char* name;
+    std::string body;
+    // The page has begun to hold the window: a dialog is pending, or its process is busy.
+    bool wait_for_dialog;
+};
+
+const HoldCase kHoldCases[] = {
+    {"OneAlertLeftOpen", after_load("alert('没人关');"), true},
+    {"AlertsWithoutEnd", after_load("for (;;) alert('又一个');"), true},
+    {"ConfirmsWithoutEnd", after_load("while (!confirm('离开?')) {}"), true},
+    {"PromptsWithoutEnd", after_load("while (prompt('口令') !== 'x') {}"), true},
+    {"ScriptThatNeverYields", after_load("for (;;) {}"), false},
+};
+
+using HoldParam = std::tuple<HoldCase, bool>;
+
+class HoldingPageTest : public FaultTest, public testing::WithParamInterface<HoldParam> {
+protected:
+    // Counts the page's dialogs, and leaves them to the view.
+    void count_dialogs()
+    {
+        on_view("script-dialog", +[](WebKitWebView*, WebKitScriptDialog*, gpointer self) -> gboolean {
+            ++static_cast<HoldingPageTest*>(self)->dialogs_;
+            return FALSE;
+        }, this);
+    }
+
+    int dialogs_ = 0;
+};
+
+// The holding page is the clan page; cross-site, its host has another name than the forum's.
+TEST_P(HoldingPageTest, APageCommandStillOpensItsPage)
+{
+    const auto& [hold, cross_site] = GetParam();
+    server.page("/group.php", "扣住", hold.body);
+    start(cross_site ? "localhost:" + server.host().substr(server.host().find(':') + 1) : "");
+    count_dialogs();
+    ASSERT_TRUE(choose("家族"));
+    ASSERT_TRUE(completes_with("扣住"));
+    if (hold.wait_for_dialog)
+        ASSERT_TRUE(pump_until([&] { return dialogs_ > 0; }));
+    else
+        pump_for(1s);
+    EXPECT_TRUE(answers_a_page_command());
+    // Once more, from the page that came instead.
+    EXPECT_TRUE(answers_a_page_command());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HoldingPageTest, testing::Combine(testing::ValuesIn(kHoldCases), testing::Bool()),
+                         [](const testing::TestParamInfo<HoldParam>& param) {
+                             return std::string(std::get<0>(param.param).name) +
+                                    (std::get<1>(param.param) ? "CrossSite" : "SameSite");
+                         });
+
+// The page's dialog closed by the user before the command: the browser's hold on it is stale.
+TEST_F(FaultTest, AnAlertClosedBeforeTheCommandIsLeftAlone)
+{
+    server.page("/group.php", "扣住", after_load("alert('关上我'); document.title = '关上了';"));
+    start();
+    WebKitScriptDialog* shown_dialog = nullptr;
+    on_view("script-dialog", +[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer kept) -> gboolean {
+        *static_cast<WebKitScriptDialog**>(kept) = webkit_script_dialog_ref(dialog);
+        return FALSE;
+    }, &shown_dialog);
+    ASSERT_TRUE(choose("家族"));
+    ASSERT_TRUE(completes_with("扣住"));
+    ASSERT_TRUE(pump_until([&] { return shown_dialog != nullptr; }));
+    webkit_script_dialog_close(shown_dialog);
+    ASSERT_TRUE(pump_until([&] { return webkit_web_view_get_title(toolkit.web_view()) == std::string("关上了"); }));
+    EXPECT_TRUE(answers_a_page_command());
+    EXPECT_TRUE(answers_a_page_command());
+    webkit_script_dialog_unref(shown_dialog);
+}
+
+TEST_F(FaultTest, EndlessStreamIsLeftForTheNextPage)
+{
+    server.stream_without_end("/group.php");
+    start();
+    ASSERT_TRUE(choose("家族"));
+    ASSERT_TRUE(pump_until([&] { return server.count("/group.php") == 1; }));
+    pump_for(3s);
+    EXPECT_TRUE(answers_a_page_command());
+}
+
+TEST_F(FaultTest, APagesPrintRequestsShowNoDialog)
+{
+    server.page("/group.php", "打印", "<script>print(); setInterval(print, 300);</script>");
+    start();
+    ASSERT_TRUE(choose("家族"));
+    ASSERT_TRUE(completes_with("打印"));
+    // The page asks again and again; the watcher would see and close each dialog.
+    pump_for(1500ms);
+    EXPECT_TRUE(answers_a_page_command());
+}
+
 // ---- A thousand new windows ---------------------------------------------------------------------
 
 class NewWindowStormTest : public FaultTest {
@@ -424,26 +538,38 @@ protected:
         folder_ = name;
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_);
-        testing::internal::CaptureStderr();
+        toolkit.set_report_sink([this](const std::string& line) { reports_.push_back(line); });
     }
 
     ~PictureFaultTest() override
     {
-        picture_reports();
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(folder_);
     }
 
-    // The files named by lines written to standard error so far, one entry a line.
-    std::vector<std::string> picture_reports()
+    // The window shown, its rotation stopped by a page command, and its surface in view again: the
+    // picture steps the test runs are the only ones.
+    void start_with_the_surface_in_view()
     {
-        if (!stderr_taken_) {
-            stderr_ = testing::internal::GetCapturedStderr();
-            stderr_taken_ = true;
-        }
+        start();
+        ASSERT_TRUE(choose("主页"));
+        ASSERT_TRUE(completes_with("首页"));
+        ASSERT_TRUE(choose("新建"));
+        ASSERT_TRUE(pump_until([&] { return !shown("WebBrowser1"); }));
+    }
+
+    // One picture step, and its file read.
+    void step()
+    {
+        form->Timer3_Timer();
+        ASSERT_TRUE(pump_until([&] { return !toolkit.reading_pictures(); }));
+    }
+
+    // The files named by the reports so far, one entry a report.
+    std::vector<std::string> picture_reports() const
+    {
         std::vector<std::string> files;
-        std::istringstream in(stderr_);
-        for (std::string line; std::getline(in, line);) {
+        for (const std::string& line : reports_) {
             if (line.size() > 6 && line[1] == '.' && line.compare(2, 5, "jpg: ") == 0)
                 files.push_back(line.substr(0, 5));
         }
@@ -468,28 +594,37 @@ protected:
 private:
     std::filesystem::path folder_;
     std::filesystem::path previous_;
-    std::string stderr_;
-    bool stderr_taken_ = false;
+    std::vector<std::string> reports_;
 };
 
-TEST_F(PictureFaultTest, AllSixMissingKeepTheBuiltInPictureAndTheRotationGoesOn)
+// Each file is reported when it first fails, and again only once it has loaded in between.
+TEST_F(PictureFaultTest, AllSixMissingKeepTheBuiltInPictureAndEachIsReportedOnce)
 {
     start();
     const Rgb built_in = background("pictures_missing_before.png");
     // The first tick comes from the window's own timer, five seconds after start.
-    ASSERT_TRUE(pump_until([&] { return form->picture_number() == 2; }, 8s));
+    ASSERT_TRUE(pump_until([&] { return form->picture_number() == 2 && !toolkit.reading_pictures(); }, 8s));
     std::vector<int> numbers{form->picture_number()};
-    for (int tick = 0; tick < 5; ++tick) {
-        form->Timer3_Timer();
+    for (int tick = 0; tick < 11; ++tick) {
+        step();
         numbers.push_back(form->picture_number());
     }
-    EXPECT_THAT(numbers, testing::ElementsAre(2, 3, 4, 5, 0, 1));
+    EXPECT_THAT(numbers, testing::ElementsAre(2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1));
     EXPECT_TRUE(near(background("pictures_missing_after.png"), built_in));
-    EXPECT_TRUE(answers_a_page_command());
     EXPECT_THAT(picture_reports(), testing::ElementsAre("2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg", "1.jpg"));
+
+    // 2.jpg comes and goes again.
+    save_jpeg("2.jpg", 0xff0000ff);
+    step();
+    ASSERT_EQ(form->picture_number(), 2);
+    std::filesystem::remove("2.jpg");
+    for (int tick = 0; tick < 6; ++tick)
+        step();
+    EXPECT_THAT(picture_reports(), testing::ElementsAre("2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg", "1.jpg", "2.jpg"));
+    EXPECT_TRUE(answers_a_page_command());
 }
 
-TEST_F(PictureFaultTest, BrokenFilesKeepThePictureShownAndAHugeOneDoesNotStallTheWindow)
+TEST_F(PictureFaultTest, BrokenFilesKeepThePictureShownAndALargeOneIsReadOffTheLoop)
 {
     const Rgb red{255, 0, 0};
     const Rgb blue{0, 0, 255};
@@ -500,35 +635,31 @@ TEST_F(PictureFaultTest, BrokenFilesKeepThePictureShownAndAHugeOneDoesNotStallTh
     std::filesystem::resize_file("whole.jpg", std::filesystem::file_size("whole.jpg") / 2);
     std::filesystem::rename("whole.jpg", "4.jpg");
     std::ofstream("5.jpg") << "这不是图片\n";
+    // Large but within what the window takes.
     int made = -1;
-    Glib::spawn_sync("", std::vector<std::string>{"convert", "-size", "10000x10000", "xc:#ffff00", "-quality", "60", "6.jpg"},
+    Glib::spawn_sync("", std::vector<std::string>{"convert", "-size", "8000x8000", "xc:#ffff00", "-quality", "60", "6.jpg"},
                      Glib::SPAWN_SEARCH_PATH, {}, nullptr, nullptr, &made);
-    ASSERT_EQ(made, 0) << "ImageMagick could not make the huge picture";
+    ASSERT_EQ(made, 0) << "ImageMagick could not make the large picture";
 
-    start();
-    // A page command stops the rotation and 新建 shows the window's surface again, so the ticks
-    // below are the only ones.
-    ASSERT_TRUE(choose("主页"));
-    ASSERT_TRUE(completes_with("首页"));
-    ASSERT_TRUE(choose("新建"));
-    ASSERT_TRUE(pump_until([&] { return !shown("WebBrowser1"); }));
-
-    form->Timer3_Timer();
+    start_with_the_surface_in_view();
+    step();
     EXPECT_EQ(form->picture_number(), 2);
     EXPECT_TRUE(near(background("picture_2.png"), red));
     for (const int number : {3, 4, 5}) {
-        form->Timer3_Timer();
+        step();
         EXPECT_EQ(form->picture_number(), number);
     }
     // The truncated file may still decode to its top half; either way nothing else changed.
     const Rgb after_broken = background("picture_5.png");
     EXPECT_TRUE(near(after_broken, red) || near(after_broken, {0, 255, 0}, 24));
 
-    // What the window keeps of a huge picture is no more than can show (see the layer's tests).
+    // The picture step is done before the file is read: the loop goes on meanwhile.
     form->Timer3_Timer();
     EXPECT_EQ(form->picture_number(), 0);
+    EXPECT_TRUE(toolkit.reading_pictures());
+    ASSERT_TRUE(pump_until([&] { return !toolkit.reading_pictures(); }));
     EXPECT_TRUE(near(background("picture_6.png"), {255, 255, 0}, 24));
-    form->Timer3_Timer();
+    step();
     EXPECT_EQ(form->picture_number(), 1);
     EXPECT_TRUE(near(background("picture_1.png"), blue, 24));
 
@@ -539,6 +670,81 @@ TEST_F(PictureFaultTest, BrokenFilesKeepThePictureShownAndAHugeOneDoesNotStallTh
     EXPECT_LE(std::count(reports.begin(), reports.end(), "4.jpg"), 1);
     EXPECT_EQ(std::count(reports.begin(), reports.end(), "6.jpg"), 0);
 }
+
+// A small picture saved by the toolkit, then changed to declare `width` × `height` pixels: the
+// data stays that of the small one.
+std::string declaring_size(const char* format, int width, int height)
+{
+    const auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 16, 16);
+    pixels->fill(0x00ff00ff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    pixels->save_to_buffer(buffer, size, format);
+    std::string bytes(buffer, size);
+    g_free(buffer);
+    const auto put16 = [&](std::size_t at, int value) {
+        bytes[at] = static_cast<char>(value >> 8);
+        bytes[at + 1] = static_cast<char>(value);
+    };
+    if (std::string(format) == "jpeg") {
+        // The frame header: marker, length, precision, then height and width.
+        const std::size_t frame = bytes.find("\xff\xc0");
+        put16(frame + 5, height);
+        put16(frame + 7, width);
+        return bytes;
+    }
+    // The header chunk's width and height, and its checksum over type and data.
+    put16(16, width >> 16), put16(18, width), put16(20, height >> 16), put16(22, height);
+    guint32 crc = 0xffffffff;
+    for (std::size_t i = 12; i < 29; ++i) {
+        crc ^= static_cast<unsigned char>(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+    }
+    crc ^= 0xffffffff;
+    put16(29, static_cast<int>(crc >> 16));
+    put16(31, static_cast<int>(crc & 0xffff));
+    return bytes;
+}
+
+struct RefusedFileCase {
+    const char* name;
+    std::function<void(const std::string& file)> make;
+};
+
+const RefusedFileCase kRefusedFiles[] = {
+    // Opening a pipe that nobody writes to waits for ever.
+    {"NamedPipeWithoutAWriter", [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+    {"LinkToTheZeroDevice", [](const std::string& file) { std::filesystem::create_symlink("/dev/zero", file); }},
+    {"Folder", [](const std::string& file) { std::filesystem::create_directory(file); }},
+    {"JpegDeclaring30000Square", [](const std::string& file) {
+         std::ofstream(file, std::ios::binary) << declaring_size("jpeg", 30000, 30000);
+     }},
+    {"PngDeclaring20000Square", [](const std::string& file) {
+         std::ofstream(file, std::ios::binary) << declaring_size("png", 20000, 20000);
+     }},
+};
+
+void PrintTo(const RefusedFileCase& item, std::ostream* out) { *out << item.name; }
+
+class RefusedPictureTest : public PictureFaultTest, public testing::WithParamInterface<RefusedFileCase> {};
+
+TEST_P(RefusedPictureTest, IsABrokenPictureThatKeepsThePictureShown)
+{
+    save_jpeg("2.jpg", 0xff0000ff);
+    GetParam().make("3.jpg");
+    start_with_the_surface_in_view();
+    step();
+    ASSERT_TRUE(near(background("refused_2.png"), {255, 0, 0}));
+    step();
+    EXPECT_EQ(form->picture_number(), 3);
+    EXPECT_TRUE(near(background("refused_3.png"), {255, 0, 0}));
+    EXPECT_THAT(picture_reports(), testing::ElementsAre("3.jpg"));
+    EXPECT_TRUE(answers_a_page_command());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RefusedPictureTest, testing::ValuesIn(kRefusedFiles),
+                         [](const testing::TestParamInfo<RefusedFileCase>& param) { return param.param.name; });
 
 // ---- Strange typed addresses --------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <set>
 
@@ -387,9 +388,30 @@ TEST_F(LayerTest, TimersWaitForTheWindowToBeShown)
     EXPECT_GT(ticks, 0);
 }
 
-TEST(PictureTest, LoadsBmpAndJpegAndNamesTheFileItCannotLoad)
-{
+// Pictures are read on another thread, so each test waits for the readings to come back.
+class PictureTest : public testing::Test {
+protected:
+    PictureTest()
+    {
+        toolkit.set_report_sink([this](const std::string& line) { reports.push_back(line); });
+    }
+
+    // The picture the file gave once its reading came back; empty when it gave none.
+    Cairo::RefPtr<Cairo::ImageSurface> read(const std::string& file)
+    {
+        const platform::LoadedPicture loaded = toolkit.load_picture(file);
+        EXPECT_TRUE(loaded) << "the picture comes later, but there is one at once";
+        const auto& picture = dynamic_cast<const platform_gtk::GtkPicture&>(*loaded.picture);
+        EXPECT_TRUE(pump_until([&] { return picture.read(); })) << file << " was never read";
+        return picture.surface();
+    }
+
     platform_gtk::GtkToolkit toolkit;
+    std::vector<std::string> reports;
+};
+
+TEST_F(PictureTest, ReadsBmpAndJpegAndReportsByNameAFileThatGivesNoPicture)
+{
     const auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 4, 4);
     pixels->fill(0x336699ff);
     const std::string bmp = output_path("picture.bmp");
@@ -399,21 +421,43 @@ TEST(PictureTest, LoadsBmpAndJpegAndNamesTheFileItCannotLoad)
     const std::string text = output_path("text.jpg");
     std::ofstream(text) << "not a picture\n";
 
-    EXPECT_TRUE(toolkit.load_picture(bmp));
-    EXPECT_TRUE(toolkit.load_picture(jpeg));
-    const platform::LoadedPicture missing = toolkit.load_picture("no-such-picture.jpg");
-    EXPECT_FALSE(missing);
-    EXPECT_THAT(missing.error, testing::StartsWith("no-such-picture.jpg: "));
-    const platform::LoadedPicture broken = toolkit.load_picture(text);
-    EXPECT_FALSE(broken);
-    EXPECT_THAT(broken.error, testing::StartsWith(text + ": "));
+    for (const std::string& file : {bmp, jpeg}) {
+        const auto surface = read(file);
+        ASSERT_TRUE(surface) << file;
+        EXPECT_EQ(surface->get_width(), 4);
+    }
+    EXPECT_FALSE(read("no-such-picture.jpg"));
+    EXPECT_FALSE(read(text));
+    EXPECT_THAT(reports, ElementsAre(testing::StartsWith("no-such-picture.jpg: "), testing::StartsWith(text + ": ")));
+}
+
+// A file left missing is not reported at every turn of the rotation, only when it fails again
+// after it has loaded.
+TEST_F(PictureTest, ReportsAFailingFileOnceUntilItHasLoadedInBetween)
+{
+    const std::string file = output_path("comes-and-goes.jpg");
+    std::remove(file.c_str());
+    for (int turn = 0; turn < 3; ++turn)
+        EXPECT_FALSE(read(file));
+    EXPECT_EQ(reports.size(), 1u);
+
+    const auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 4, 4);
+    pixels->fill(0x336699ff);
+    pixels->save(file, "jpeg");
+    EXPECT_TRUE(read(file));
+    EXPECT_TRUE(read(file));
+    EXPECT_EQ(reports.size(), 1u);
+
+    std::remove(file.c_str());
+    EXPECT_FALSE(read(file));
+    EXPECT_FALSE(read(file));
+    EXPECT_EQ(reports.size(), 2u);
 }
 
 // The window paints a picture unscaled from its top left, so only the part that fits on the screen
 // is kept for painting: a huge picture does not hold four bytes a pixel of itself.
-TEST(PictureTest, KeepsNoMoreOfAPictureThanTheScreenCanShow)
+TEST_F(PictureTest, KeepsNoMoreOfAPictureThanTheScreenCanShow)
 {
-    platform_gtk::GtkToolkit toolkit;
     const auto screen = Gdk::Screen::get_default();
     const int wide = screen->get_width() * 3;
     const auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, wide, 200);
@@ -421,9 +465,8 @@ TEST(PictureTest, KeepsNoMoreOfAPictureThanTheScreenCanShow)
     const std::string file = output_path("wide.jpg");
     pixels->save(file, "jpeg");
 
-    const platform::LoadedPicture loaded = toolkit.load_picture(file);
-    ASSERT_TRUE(loaded);
-    const auto& kept = dynamic_cast<const platform_gtk::GtkPicture&>(*loaded.picture).surface();
+    const auto kept = read(file);
+    ASSERT_TRUE(kept);
     EXPECT_EQ(kept->get_width(), screen->get_width());
     EXPECT_EQ(kept->get_height(), 200);
 }

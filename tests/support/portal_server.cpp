@@ -12,7 +12,7 @@ namespace test_support {
 
 namespace {
 
-enum class Delivery { Answer, Stall, CutShort };
+enum class Delivery { Answer, Stall, CutShort, Endless };
 
 struct Entry {
     Delivery delivery = Delivery::Answer;
@@ -70,6 +70,54 @@ void send_cut_short(SoupServerMessage* message, const std::string& body_start)
     g_object_unref(stream);
 }
 
+// One stolen connection that is fed without end; it goes when the client or the server closes.
+struct EndlessStream {
+    GIOStream* connection;
+    GCancellable* cancellable;
+    std::string chunk;
+
+    ~EndlessStream()
+    {
+        g_io_stream_close(connection, nullptr, nullptr);
+        g_object_unref(connection);
+        g_object_unref(cancellable);
+    }
+
+    void write_next()
+    {
+        g_output_stream_write_all_async(g_io_stream_get_output_stream(connection), chunk.data(), chunk.size(),
+                                        G_PRIORITY_DEFAULT, cancellable, &EndlessStream::written, this);
+    }
+
+    static void written(GObject* output, GAsyncResult* result, gpointer self)
+    {
+        auto* stream = static_cast<EndlessStream*>(self);
+        if (g_output_stream_write_all_finish(G_OUTPUT_STREAM(output), result, nullptr, nullptr))
+            stream->write_next();
+        else
+            delete stream;
+    }
+};
+
+void send_without_end(SoupServerMessage* message, GCancellable* cancellable)
+{
+    GIOStream* connection = soup_server_message_steal_connection(message);
+    if (!connection)
+        return;
+    std::string chunk;
+    while (chunk.size() < 64 * 1024)
+        chunk += "<p>没有尽头 quorlin</p>\n";
+    auto* stream = new EndlessStream{connection, G_CANCELLABLE(g_object_ref(cancellable)), std::move(chunk)};
+    const std::string head = "HTTP/1.1 200 OK\r\n"
+                             "Content-Type: text/html; charset=utf-8\r\n"
+                             "Connection: close\r\n"
+                             "\r\n"
+                             "<!DOCTYPE html><html><head><title>没有尽头</title></head><body>\n";
+    g_output_stream_write_all(g_io_stream_get_output_stream(connection), head.data(), head.size(), nullptr, nullptr,
+                              nullptr);
+    stream->write_next();
+}
+
 }  // namespace
 
 struct PortalServer::Impl {
@@ -77,6 +125,7 @@ struct PortalServer::Impl {
     std::uint16_t port = 0;
     std::map<std::string, Entry, std::less<>> routes;
     std::vector<Request> requests;
+    GCancellable* endless_streams = g_cancellable_new();
 
     static void on_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self)
     {
@@ -100,6 +149,9 @@ struct PortalServer::Impl {
             return;
         case Delivery::CutShort:
             send_cut_short(message, entry.body_start);
+            return;
+        case Delivery::Endless:
+            send_without_end(message, endless_streams);
             return;
         case Delivery::Answer:
             break;
@@ -138,6 +190,9 @@ PortalServer::~PortalServer()
     // Closes the open connections too, stalled ones included.
     soup_server_disconnect(impl_->server);
     g_object_unref(impl_->server);
+    // The endless streams end at their next write, which the main loop may never run again.
+    g_cancellable_cancel(impl_->endless_streams);
+    g_object_unref(impl_->endless_streams);
 }
 
 std::string PortalServer::host() const
@@ -190,6 +245,11 @@ void PortalServer::stall(const std::string& path)
 void PortalServer::cut_short(const std::string& path, const std::string& body_start)
 {
     impl_->routes[path] = {.delivery = Delivery::CutShort, .body_start = body_start};
+}
+
+void PortalServer::stream_without_end(const std::string& path)
+{
+    impl_->routes[path] = {.delivery = Delivery::Endless};
 }
 
 const std::vector<Request>& PortalServer::requests() const

@@ -62,6 +62,9 @@ public:
     // Answers `path` with a 200 whose Content-Length promises more than `body_start`, sends
     // `body_start` and closes the connection.
     void cut_short(const std::string& path, const std::string& body_start);
+    // Answers `path` with an HTML page that never ends, written as fast as the client reads it,
+    // until the client closes the connection or the server is destroyed.
+    void stream_without_end(const std::string& path);
 
     // Every request received so far, in order.
     const std::vector<Request>& requests() const;
