@@ -91,9 +91,9 @@ private:
     bool skip_finished_ = false;
     // Asked for and not yet started: a page process that stops answering meanwhile holds it back.
     bool navigation_waiting_ = false;
-    WebKitScriptDialog* pending_dialog_ = nullptr;
+    WebKitScriptDialog* pending_dialog_ = nullptr;  // a page's alert, confirm or prompt, until it is closed
     sigc::connection fresh_process_;
-    sigc::connection start_watch_;  // until the navigation asked for has begun  // a page's alert, confirm or prompt, until it is closed
+    sigc::connection start_watch_;  // until the navigation asked for has begun
     platform::PageObject document_;
     Handler on_document_complete_;
     std::function<void(platform::NewWindowRequest& request)> on_new_window_;
