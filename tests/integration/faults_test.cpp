@@ -173,7 +173,6 @@ TEST_P(WebProcessKillTest, WindowRecoversTwentyTimesInARow)
         switch (GetParam()) {
         case KillMoment::Idle:
             ASSERT_TRUE(answers_a_page_command());
-            pump_for(100ms);
             ASSERT_GT(kill_web_processes(), 0);
             break;
         case KillMoment::MidLoad:
@@ -456,7 +455,7 @@ protected:
     // The colour of the window's own surface near its top left, where every picture covers it.
     Rgb background(const std::string& shot)
     {
-        pump_for(200ms);
+        EXPECT_TRUE(wait_until_drawn(toolkit.window()));
         const ScreenPoint spot = screen_point(toolkit.window(), 150, 150);
         return pixel(screenshot(shot), spot.x, spot.y);
     }
@@ -485,7 +484,7 @@ TEST_F(PictureFaultTest, AllSixMissingKeepTheBuiltInPictureAndTheRotationGoesOn)
     EXPECT_THAT(picture_reports(), testing::ElementsAre("2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg", "1.jpg"));
 }
 
-TEST_F(PictureFaultTest, BrokenFilesKeepThePictureShownAndAHugeOneDoesNotStallTheWindow)
+TEST_F(PictureFaultTest, BrokenFilesKeepThePictureShownAndAHugeOneShows)
 {
     const Rgb red{255, 0, 0};
     const Rgb blue{0, 0, 255};
@@ -563,8 +562,7 @@ protected:
     void open_address_bar()
     {
         ASSERT_TRUE(choose("新建"));
-        ASSERT_TRUE(pump_until([&] { return widget("Frame2").get_mapped(); }));
-        pump_for(300ms);
+        ASSERT_TRUE(wait_until_on_screen("Frame2"));
     }
 };
 
@@ -598,8 +596,7 @@ TEST_F(FaultTest, EnterPressedTwoHundredTimesEndsOnThePage)
 {
     start();
     ASSERT_TRUE(choose("新建"));
-    ASSERT_TRUE(pump_until([&] { return widget("Frame2").get_mapped(); }));
-    pump_for(300ms);
+    ASSERT_TRUE(wait_until_on_screen("Frame2"));
     address_box().set_text(server.host() + "/forum.php");
     ASSERT_TRUE(click(widget("Text1"), 10, 5));
     ASSERT_TRUE(pump_until([&] { return widget("Text1").has_focus(); }));

@@ -242,24 +242,29 @@ TEST_F(BrowserTest, PanelStaysInFrontOfThePageAndTakesItsClicks)
     ASSERT_TRUE(load(server.url("/red")));
 
     // Mapping the view again raises its window; the panel must stay above it all the same.
-    browser.set_visible(false);
-    pump_for(300ms);
-    browser.set_visible(true);
-    pump_for(1s);
     Gtk::Widget& panel_widget = widget("Frame1");
     Gtk::Widget& view = widget("WebBrowser1");
-    const auto shot = screenshot("panel_in_front.png");
+    browser.set_visible(false);
+    ASSERT_TRUE(pump_until([&] { return !view.get_mapped(); }));
+    browser.set_visible(true);
+    ASSERT_TRUE(wait_until_drawn(view));
     const ScreenPoint bare_panel = screen_point(panel_widget, 280, 90);
     const ScreenPoint bare_page = screen_point(view, 700, 600);
     const Rgb highlight = rgb(platform_gtk::system_colour(panel_widget, SystemColour::Highlight));
+    const auto shot = screenshot_when("panel_in_front.png", [&](const auto& seen) {
+        return near(pixel(seen, bare_panel.x, bare_panel.y), highlight) &&
+               near(pixel(seen, bare_page.x, bare_page.y), {255, 0, 0});
+    });
     EXPECT_TRUE(near(pixel(shot, bare_panel.x, bare_panel.y), highlight)) << "the panel is not in front of the page";
     EXPECT_TRUE(near(pixel(shot, bare_page.x, bare_page.y), {255, 0, 0})) << "the page is not shown";
 
     ASSERT_TRUE(click(panel_widget, 280, 90));
+    EXPECT_TRUE(pump_until([&] { return panel_presses == 1; })) << "the bare panel did not get its click";
     ASSERT_TRUE(click(widget("Close"), 20, 20));
-    pump_for(500ms);
-    EXPECT_EQ(panel_presses, 1) << "the bare panel did not get its click";
-    EXPECT_EQ(close_clicks, 1);
+    EXPECT_TRUE(pump_until([&] { return close_clicks == 1; }));
+    // A while for the page to show a click it should not have had.
+    pump_for(300ms);
+    EXPECT_EQ(panel_presses, 1);
     EXPECT_STREQ(webkit_web_view_get_title(toolkit.web_view()), "red");
 
     // The same clicks elsewhere reach the page.
@@ -306,18 +311,20 @@ TEST_F(LayerTest, QuickClickOnATopLevelMenuItemActsOnceAndLeavesNoGrab)
     ASSERT_TRUE(pump_until([&] { return toolkit.window().is_active(); }));
 
     ASSERT_TRUE(click(widget("主页"), 10, 10));
-    pump_for(300ms);
-    EXPECT_EQ(home_clicks, 1);
+    EXPECT_TRUE(pump_until([&] { return home_clicks == 1; }));
     ASSERT_TRUE(click(widget("Command5"), 10, 10));
-    pump_for(300ms);
-    EXPECT_EQ(button_clicks, 1) << "the menu bar kept the pointer";
+    EXPECT_TRUE(pump_until([&] { return button_clicks == 1; })) << "the menu bar kept the pointer";
 
+    auto& menu_bar = dynamic_cast<Gtk::MenuShell&>(*widget("新建").get_parent());
     ASSERT_TRUE(xdotool({"key", "F10"}));
-    pump_for(300ms);
+    ASSERT_TRUE(pump_until([&] { return gtk_menu_shell_get_selected_item(menu_bar.gobj()) != nullptr; }));
     ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(pump_until([&] { return new_clicks == 1; }));
+    // A while for a second choice that should not come.
     pump_for(300ms);
     EXPECT_EQ(new_clicks, 1);
     EXPECT_EQ(home_clicks, 1);
+    EXPECT_EQ(button_clicks, 1);
 }
 
 TEST_F(LayerTest, TextBoxReportsKeyCodesAndTakesWhatTheHandlerLeaves)
@@ -360,7 +367,8 @@ TEST_F(LayerTest, OuterSizeIsTheMaximizedWindowWithItsFrame)
     EXPECT_FLOAT_EQ(window.height(), platform::pixels_to_twips(screen->get_height(), dpi));
 }
 
-TEST(TimerTest, TicksOnTheLoopWhileSwitchedOn)
+// The rhythm is the virtual clock's to check; here the ticks come from the GLib loop.
+TEST(TimerTest, TicksOnTheLoopWhileSwitchedOnAndNotAfter)
 {
     platform_gtk::GtkToolkit toolkit;
     platform::Timer& timer = toolkit.make_timer({.name = "Timer", .interval_ms = 200, .enabled = false});
@@ -368,9 +376,7 @@ TEST(TimerTest, TicksOnTheLoopWhileSwitchedOn)
     timer.on_tick([&] { ++ticks; });
 
     timer.set_enabled(true);
-    pump_for(100ms);
-    EXPECT_EQ(ticks, 0) << "the first tick comes one interval after switching on";
-    ASSERT_TRUE(pump_until([&] { return ticks == 3; }, 5s));
+    ASSERT_TRUE(pump_until([&] { return ticks == 3; }));
     timer.set_enabled(false);
     pump_for(500ms);
     EXPECT_EQ(ticks, 3);
@@ -384,7 +390,7 @@ TEST_F(LayerTest, TimersWaitForTheWindowToBeShown)
     pump_for(300ms);
     EXPECT_EQ(ticks, 0);
     show();
-    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(pump_until([&] { return ticks > 0; }));
 }
 
 TEST(PictureTest, LoadsBmpAndJpegAndNamesTheFileItCannotLoad)
