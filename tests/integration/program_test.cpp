@@ -1,0 +1,163 @@
+// The program as it ships, with its own start-up, built-in pictures and build-time portal hosts,
+// started as a user starts it, from a folder with the six pictures. This build of it serves a
+// portal at one loopback address; the test serves that portal and reads the window from outside.
+#include <atspi/atspi.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "gtk_test_support.h"
+#include "portal_server.h"
+
+namespace {
+
+using namespace gtk_test;
+
+std::string output_of(const std::vector<std::string>& command)
+{
+    std::string out;
+    int status = -1;
+    Glib::spawn_sync("", command, Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_STDERR_TO_DEV_NULL, {}, &out, nullptr, &status);
+    return status == 0 ? out : std::string();
+}
+
+// The captions of the windows the process `pid` shows, as the X server holds them.
+std::vector<std::string> window_captions(pid_t pid)
+{
+    std::vector<std::string> captions;
+    std::istringstream windows(output_of({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}));
+    for (std::string window; std::getline(windows, window);) {
+        std::string caption = output_of({"xdotool", "getwindowname", window});
+        if (!caption.empty() && caption.back() == '\n')
+            caption.pop_back();
+        captions.push_back(caption);
+    }
+    return captions;
+}
+
+// The texts of the labels in `node` and below, as the accessibility bus gives them.
+void collect_labels(AtspiAccessible* node, int depth, std::vector<std::string>& labels)
+{
+    if (depth > 30)
+        return;
+    if (atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_LABEL) {
+        if (gchar* name = atspi_accessible_get_name(node, nullptr)) {
+            labels.emplace_back(name);
+            g_free(name);
+        }
+    }
+    const int children = atspi_accessible_get_child_count(node, nullptr);
+    for (int i = 0; i < children; ++i) {
+        if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr)) {
+            collect_labels(child, depth + 1, labels);
+            g_object_unref(child);
+        }
+    }
+}
+
+// The labels of the process `pid` only: the registry may still list programs that have gone, and
+// asking one of those waits for the bus's time limit.
+std::vector<std::string> label_texts(pid_t pid)
+{
+    std::vector<std::string> labels;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    const int programs = atspi_accessible_get_child_count(desktop, nullptr);
+    for (int i = 0; i < programs; ++i) {
+        AtspiAccessible* program = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (!program)
+            continue;
+        if (static_cast<pid_t>(atspi_accessible_get_process_id(program, nullptr)) == pid)
+            collect_labels(program, 0, labels);
+        g_object_unref(program);
+    }
+    g_object_unref(desktop);
+    return labels;
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    ProgramTest()
+    {
+        Glib::init();
+        char name[] = "/tmp/quorlin-program-XXXXXX";
+        if (!mkdtemp(name))
+            throw std::runtime_error("no folder for the program");
+        folder_ = name;
+        for (int number = 1; number <= 6; ++number) {
+            const std::string file = std::to_string(number) + ".jpg";
+            std::filesystem::copy_file(std::filesystem::path(QUORLIN_PICTURES_DIR) / file, folder_ / file);
+        }
+        atspi_init();
+        // A bound on each question over the accessibility bus.
+        atspi_set_timeout(2000, 10000);
+    }
+
+    ~ProgramTest() override
+    {
+        stop();
+        std::filesystem::remove_all(folder_);
+    }
+
+    void start()
+    {
+        Glib::spawn_async(folder_.string(), std::vector<std::string>{QUORLIN_PROGRAM}, Glib::SPAWN_DO_NOT_REAP_CHILD,
+                          Glib::SlotSpawnChildSetup(), &pid_);
+    }
+
+    bool running()
+    {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) != 0)
+            pid_ = 0;
+        return pid_ > 0;
+    }
+
+    // Ends the program by its pid: asked to end, then killed if it has not within a bound.
+    void stop()
+    {
+        if (!running())
+            return;
+        kill(pid_, SIGTERM);
+        if (!pump_until([&] { return !running(); }, 10s)) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+        }
+    }
+
+    test_support::PortalServer server{QUORLIN_PROGRAM_PORTAL_ADDRESS, QUORLIN_PROGRAM_PORTAL_PORT};
+    pid_t pid_ = 0;
+
+private:
+    std::filesystem::path folder_;
+};
+
+TEST_F(ProgramTest, OpensTheHomePageOfItsPortalAndShowsItsHost)
+{
+    server.page("/", "首页 - 回环门户", "<p>home</p>");
+    start();
+
+    std::vector<std::string> captions;
+    EXPECT_TRUE(pump_until([&] {
+        captions = running() ? window_captions(pid_) : std::vector<std::string>{};
+        return captions == std::vector<std::string>{"首页 - 回环门户"} || !running();
+    }, 30s)) << "captions: " << testing::PrintToString(captions);
+    EXPECT_EQ(captions, std::vector<std::string>{"首页 - 回环门户"});
+    EXPECT_EQ(server.count("/"), 1);
+
+    const std::string brand = std::string("Quorlin  ") + QUORLIN_PROGRAM_PORTAL_ADDRESS + ":" +
+                              std::to_string(QUORLIN_PROGRAM_PORTAL_PORT);
+    std::vector<std::string> labels;
+    EXPECT_TRUE(pump_until([&] {
+        labels = running() ? label_texts(pid_) : std::vector<std::string>{};
+        return std::find(labels.begin(), labels.end(), brand) != labels.end() || !running();
+    }, 30s)) << "labels: " << testing::PrintToString(labels);
+    EXPECT_THAT(labels, testing::Contains(brand));
+    EXPECT_TRUE(running()) << "the program ended by itself";
+}
+
+}  // namespace
