@@ -184,6 +184,57 @@ TEST_F(BrowserTest, SilentSignInRequestShowsTheRefusalInsteadOfWaiting)
     EXPECT_THAT(*inner_html(browser), HasSubstr("需要登录"));
 }
 
+// Both texts come from outside: an address that is no URL reaches the error page as it was sent,
+// and the network's reason is made to carry markup too, as if it quoted what a server sent. An
+// inline script would have run before the load finished.
+constexpr const char* kHostileMarkup = "<script>document.title='hijacked'</script>";
+
+TEST_F(BrowserTest, MarkupInTheAddressAndTheReasonShowsAsTextOnTheErrorPage)
+{
+    const std::string shown_as_text = "&lt;script&gt;document.title='hijacked'&lt;/script&gt;";
+    const guint load_failed = g_signal_lookup("load-failed", WEBKIT_TYPE_WEB_VIEW);
+    const auto add_markup = [](GSignalInvocationHint*, guint, const GValue* values, gpointer) -> gboolean {
+        auto* error = static_cast<GError*>(g_value_get_boxed(&values[3]));
+        gchar* hostile = g_strconcat(error->message, " ", kHostileMarkup, nullptr);
+        g_free(error->message);
+        error->message = hostile;
+        return TRUE;
+    };
+    const gulong hook = g_signal_add_emission_hook(load_failed, 0, add_markup, nullptr, nullptr);
+    show();
+
+    const bool loaded = load(std::string("http://") + kHostileMarkup + "/");
+    g_signal_remove_emission_hook(load_failed, hook);
+    ASSERT_TRUE(loaded);
+
+    EXPECT_STREQ(webkit_web_view_get_title(toolkit.web_view()), "无法显示网页");
+    ASSERT_NE(inner_html(browser), nullptr);
+    EXPECT_THAT(*inner_html(browser), HasSubstr("<p>http://" + shown_as_text + "/</p>"));
+    EXPECT_THAT(*inner_html(browser), HasSubstr(" " + shown_as_text + "</p>"));
+}
+
+// The engine asks before leaving a page the user has touched whose script wants to keep them;
+// silent, the question is answered for the user and the next page loads.
+TEST_F(BrowserTest, SilentLeavePageQuestionIsConfirmed)
+{
+    server.page("/form", "form",
+                "<style>html, body { margin: 0; height: 100%; background: #00f }</style>"
+                "<script>"
+                "document.onmousedown = () => { document.title = 'touched'; };"
+                "window.onbeforeunload = (event) => { event.preventDefault(); event.returnValue = 'sure?'; };"
+                "</script>");
+    server.page("/next", "next");
+    browser.set_silent(true);
+    show();
+    ASSERT_TRUE(load(server.url("/form")));
+    ASSERT_TRUE(click(widget("WebBrowser1"), 100, 100));
+    ASSERT_TRUE(pump_until([&] { return std::string(webkit_web_view_get_title(toolkit.web_view())) == "touched"; }));
+
+    ASSERT_TRUE(load(server.url("/next")));
+    ASSERT_NE(inner_html(browser), nullptr);
+    EXPECT_THAT(*inner_html(browser), HasSubstr("<title>next</title>"));
+}
+
 TEST_F(BrowserTest, KilledWebProcessLeavesTheBrowserWorking)
 {
     server.page("/first", "first");
