@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -60,8 +61,7 @@ void collect_labels(AtspiAccessible* node, int depth, std::vector<std::string>& 
     }
 }
 
-// The labels of the process `pid` only: the registry may still list programs that have gone, and
-// asking one of those waits for the bus's time limit.
+// The labels of the process `pid` only; its web process has a tree of its own.
 std::vector<std::string> label_texts(pid_t pid)
 {
     std::vector<std::string> labels;
@@ -92,6 +92,7 @@ protected:
             const std::string file = std::to_string(number) + ".jpg";
             std::filesystem::copy_file(std::filesystem::path(QUORLIN_PICTURES_DIR) / file, folder_ / file);
         }
+        start_accessibility_bus();
         atspi_init();
         // A bound on each question over the accessibility bus.
         atspi_set_timeout(2000, 10000);
@@ -100,7 +101,62 @@ protected:
     ~ProgramTest() override
     {
         stop();
+        end_registry();
+        end(bus_pid_);
         std::filesystem::remove_all(folder_);
+    }
+
+    // A bus for accessibility of this test's own, for the program and the test: the shared one
+    // still lists the programs the tests before ran, and asking one of those waits for long.
+    void start_accessibility_bus()
+    {
+        // Set first: the registry the bus starts finds the bus by it too.
+        setenv("AT_SPI_BUS_ADDRESS", bus_address().c_str(), 1);
+        int address_fd = -1;
+        Glib::spawn_async_with_pipes(
+            folder_.string(),
+            std::vector<std::string>{"dbus-daemon", "--config-file=/usr/share/defaults/at-spi2/accessibility.conf",
+                                     "--nofork", "--address=" + bus_address(), "--print-address"},
+            Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD, Glib::SlotSpawnChildSetup(), &bus_pid_, nullptr,
+            &address_fd, nullptr);
+        // The bus says its address once it listens, or ends.
+        FILE* out = fdopen(address_fd, "r");
+        char line[1024] = {};
+        const bool listening = out && fgets(line, sizeof line, out);
+        if (out)
+            fclose(out);
+        if (!listening)
+            throw std::runtime_error("the accessibility bus did not start");
+    }
+
+    std::string bus_address() const { return "unix:path=" + (folder_ / "accessibility-bus").string(); }
+
+    // The bus started the registry and does not end it; it would outlive the test. Ended by the
+    // pid the bus gives for it.
+    void end_registry()
+    {
+        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+            bus_address().c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        if (!bus)
+            return;
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+            g_variant_new("(s)", "org.a11y.atspi.Registry"), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000,
+            nullptr, nullptr);
+        g_object_unref(bus);
+        if (!reply)
+            return;
+        guint32 registry = 0;
+        g_variant_get(reply, "(u)", &registry);
+        g_variant_unref(reply);
+        const auto pid = static_cast<pid_t>(registry);
+        // Not this test's child: the bus reaps it.
+        kill(pid, SIGTERM);
+        if (!pump_until([&] { return kill(pid, 0) != 0; }, 5s))
+            kill(pid, SIGKILL);
     }
 
     void start()
@@ -109,23 +165,27 @@ protected:
                           Glib::SlotSpawnChildSetup(), &pid_);
     }
 
-    bool running()
+    bool running() { return still_running(pid_); }
+    void stop() { end(pid_); }
+
+    static bool still_running(pid_t& pid)
     {
-        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) != 0)
-            pid_ = 0;
-        return pid_ > 0;
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) != 0)
+            pid = 0;
+        return pid > 0;
     }
 
-    // Ends the program by its pid: asked to end, then killed if it has not within a bound.
-    void stop()
+    // Ends a process this test started, by its pid: asked to end, then killed if it has not
+    // within a bound.
+    static void end(pid_t& pid)
     {
-        if (!running())
+        if (!still_running(pid))
             return;
-        kill(pid_, SIGTERM);
-        if (!pump_until([&] { return !running(); }, 10s)) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = 0;
+        kill(pid, SIGTERM);
+        if (!pump_until([&] { return !still_running(pid); }, 10s)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = 0;
         }
     }
 
@@ -134,6 +194,7 @@ protected:
 
 private:
     std::filesystem::path folder_;
+    pid_t bus_pid_ = 0;
 };
 
 TEST_F(ProgramTest, OpensTheHomePageOfItsPortalAndShowsItsHost)
