@@ -106,8 +106,9 @@ protected:
         std::filesystem::remove_all(folder_);
     }
 
-    // A bus for accessibility of this test's own, for the program and the test: the shared one
-    // still lists the programs the tests before ran, and asking one of those waits for long.
+    // A bus for accessibility of this test's own, for the program and the test. The one a session
+    // starts sits at one path for the user, shared by every display on the machine, and still lists
+    // programs that have gone; asking one of those waits for long.
     void start_accessibility_bus()
     {
         // Set first: the registry the bus starts finds the bus by it too.
