@@ -207,8 +207,8 @@ TEST_F(BrowserTest, MarkupInTheAddressAndTheReasonShowsAsTextOnTheErrorPage)
     g_signal_remove_emission_hook(load_failed, hook);
     ASSERT_TRUE(loaded);
 
-    EXPECT_STREQ(webkit_web_view_get_title(toolkit.web_view()), "无法显示网页");
     ASSERT_NE(inner_html(browser), nullptr);
+    EXPECT_THAT(*inner_html(browser), HasSubstr("<title>无法显示网页</title>"));
     EXPECT_THAT(*inner_html(browser), HasSubstr("<p>http://" + shown_as_text + "/</p>"));
     EXPECT_THAT(*inner_html(browser), HasSubstr(" " + shown_as_text + "</p>"));
 }
