@@ -95,6 +95,8 @@ public:
     virtual Button& make_button(Container& parent, const ButtonDescription& description) = 0;
     // Lines are drawn on the window's own surface.
     virtual Line& make_line(const LineDescription& description) = 0;
+    // No timer ticks before the window is first shown: the layout needs the size the window gets
+    // then. One switched on before that first ticks one interval after the window is shown.
     virtual Timer& make_timer(const TimerDescription& description) = 0;
     // Appended to the right of the window's menu bar.
     virtual MenuItem& make_menu_item(const std::string& caption) = 0;

@@ -71,6 +71,14 @@ FakeWindow::FakeWindow(FakeToolkit& toolkit, const platform::WindowDescription& 
 {
 }
 
+void FakeWindow::show()
+{
+    if (shown_)
+        throw std::logic_error("the window is shown once");
+    shown_ = true;
+    toolkit_.restart_timer_intervals();
+}
+
 void FakeWindow::set_caption(const std::string& value)
 {
     caption = value;
@@ -406,7 +414,7 @@ void FakeToolkit::report(const std::string& line)
 void FakeToolkit::advance(long long ms)
 {
     const long long until = now_ms_ + ms;
-    for (;;) {
+    while (window_ && window_->shown()) {
         FakeTimer* next = nullptr;
         for (FakeTimer* timer : timers_) {
             if (timer->enabled_ && timer->next_due_ms_ <= until && (!next || timer->next_due_ms_ < next->next_due_ms_))
@@ -419,6 +427,13 @@ void FakeToolkit::advance(long long ms)
         next->raise(next->tick_, "Timer");
     }
     now_ms_ = until;
+}
+
+void FakeToolkit::restart_timer_intervals()
+{
+    // Ticks held back until the window was shown come one interval after it.
+    for (FakeTimer* timer : timers_)
+        timer->next_due_ms_ = now_ms_ + timer->interval_ms_;
 }
 
 FakeWindow& FakeToolkit::window() const

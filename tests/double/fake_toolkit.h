@@ -2,7 +2,7 @@
 //
 // Every property write and every call on a control is appended to one log, in order, as a line
 // such as "Frame1.Visible = true" or "WebBrowser1.Navigate(http://a.example)". Timers run on a
-// virtual clock that only advance() moves. Browser events and message boxes are scripted by the
+// virtual clock that only advance() moves, and tick only once the window has been shown. Browser events and message boxes are scripted by the
 // test. Anything the double does not model (a second window, an unknown control, a second handler
 // for one event, an event nobody handles) throws, so a test never passes by accident.
 #pragma once
@@ -65,6 +65,9 @@ public:
     void on_load(Handler handler) override { connect(load_, std::move(handler), "Load"); }
 
     void load() { raise(load_, "Load"); }
+    // The window is shown, as the program does right after Load; until then no timer ticks.
+    void show();
+    bool shown() const { return shown_; }
 
     platform::WindowDescription description;
     std::string caption;
@@ -74,6 +77,7 @@ public:
 
 private:
     Handler load_;
+    bool shown_ = false;
 };
 
 class FakePanel : public platform::Panel, public FakeControl {
@@ -233,7 +237,8 @@ public:
     platform::LoadedPicture load_picture(const std::string& file_name) override;
     void report(const std::string& line) override;
 
-    // Runs every timer tick that falls due in the next `ms` milliseconds, in time order.
+    // Runs every timer tick that falls due in the next `ms` milliseconds, in time order; none
+    // while the window has not been shown.
     void advance(long long ms);
     long long now_ms() const { return now_ms_; }
 
@@ -263,11 +268,13 @@ public:
 
 private:
     friend class FakeControl;
+    friend class FakeWindow;
     template <typename T>
     T& find(const std::string& name) const;
     template <typename T, typename... Args>
     T& add(const std::string& parent, const std::string& name, Args&&... args);
     std::string name_of(const platform::Container& container) const;
+    void restart_timer_intervals();
 
     std::map<std::string, std::unique_ptr<FakeControl>> controls_;
     std::map<std::string, std::string> parents_;

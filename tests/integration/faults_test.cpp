@@ -183,7 +183,6 @@ TEST_P(WebProcessKillTest, WindowRecoversTwentyTimesInARow)
         switch (GetParam()) {
         case KillMoment::Idle:
             ASSERT_TRUE(answers_a_page_command());
-            pump_for(100ms);
             ASSERT_GT(kill_web_processes(), 0);
             break;
         case KillMoment::MidLoad:
@@ -586,7 +585,7 @@ protected:
     // The colour of the window's own surface near its top left, where every picture covers it.
     Rgb background(const std::string& shot)
     {
-        pump_for(200ms);
+        EXPECT_TRUE(wait_until_drawn(toolkit.window()));
         const ScreenPoint spot = screen_point(toolkit.window(), 150, 150);
         return pixel(screenshot(shot), spot.x, spot.y);
     }
@@ -773,8 +772,7 @@ protected:
     void open_address_bar()
     {
         ASSERT_TRUE(choose("新建"));
-        ASSERT_TRUE(pump_until([&] { return widget("Frame2").get_mapped(); }));
-        pump_for(300ms);
+        ASSERT_TRUE(wait_until_on_screen("Frame2"));
     }
 };
 
@@ -808,8 +806,7 @@ TEST_F(FaultTest, EnterPressedTwoHundredTimesEndsOnThePage)
 {
     start();
     ASSERT_TRUE(choose("新建"));
-    ASSERT_TRUE(pump_until([&] { return widget("Frame2").get_mapped(); }));
-    pump_for(300ms);
+    ASSERT_TRUE(wait_until_on_screen("Frame2"));
     address_box().set_text(server.host() + "/forum.php");
     ASSERT_TRUE(click(widget("Text1"), 10, 5));
     ASSERT_TRUE(pump_until([&] { return widget("Text1").has_focus(); }));

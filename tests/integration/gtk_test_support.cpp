@@ -42,8 +42,23 @@ bool wait_until_shown_maximized(Gtk::Window& window)
         gdk_window->get_frame_extents(frame);
         return frame.get_width() == screen_width;
     });
-    pump_for(300ms);
-    return shown;
+    return shown && wait_until_drawn(window);
+}
+
+bool wait_until_drawn(Gtk::Widget& widget, std::chrono::milliseconds limit)
+{
+    bool drawn = false;
+    sigc::connection seen = widget.signal_draw().connect(
+        [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+            drawn = true;
+            return false;
+        },
+        false);
+    widget.queue_draw();
+    // The loop's iteration that drew it also sent the drawing to the X server.
+    const bool held = pump_until([&] { return widget.get_mapped() && drawn; }, limit);
+    seen.disconnect();
+    return held;
 }
 
 bool xdotool(const std::vector<std::string>& arguments)
@@ -83,6 +98,19 @@ Glib::RefPtr<Gdk::Pixbuf> screenshot(const std::string& file_name)
     if (status != 0)
         throw std::runtime_error("import could not take a screenshot");
     return Gdk::Pixbuf::create_from_file(path);
+}
+
+Glib::RefPtr<Gdk::Pixbuf> screenshot_when(const std::string& file_name,
+                                          const std::function<bool(const Glib::RefPtr<Gdk::Pixbuf>&)>& shows,
+                                          std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto shot = screenshot(file_name);
+    while (!shows(shot) && std::chrono::steady_clock::now() < deadline) {
+        pump_for(100ms);
+        shot = screenshot(file_name);
+    }
+    return shot;
 }
 
 Rgb pixel(const Glib::RefPtr<Gdk::Pixbuf>& picture, int x, int y)

@@ -21,6 +21,9 @@ void pump_for(std::chrono::milliseconds duration);
 
 // Waits until the window manager has mapped `window` maximized and it has been drawn.
 bool wait_until_shown_maximized(Gtk::Window& window);
+// Waits until `widget` is mapped and has been drawn afresh, so that the screen and a click see it
+// as it now stands.
+bool wait_until_drawn(Gtk::Widget& widget, std::chrono::milliseconds limit = 20s);
 
 // Runs xdotool with `arguments` and waits for it to end; says whether it succeeded. Its input is
 // queued at the X server and reaches the program when the loop next runs.
@@ -38,6 +41,11 @@ bool click(Gtk::Widget& widget, int x, int y);
 // The whole screen, as `import -window root` takes it, saved to `file_name` in the build tree so a
 // person can look at it afterwards.
 Glib::RefPtr<Gdk::Pixbuf> screenshot(const std::string& file_name);
+// Takes screenshots, running the loop between them, until one `shows` what is wanted or `limit`
+// has passed; gives the last one. The web view's pixels come from another process, later.
+Glib::RefPtr<Gdk::Pixbuf> screenshot_when(const std::string& file_name,
+                                          const std::function<bool(const Glib::RefPtr<Gdk::Pixbuf>&)>& shows,
+                                          std::chrono::milliseconds limit = 10s);
 
 struct Rgb {
     int red;

@@ -78,6 +78,13 @@ protected:
         return pump_until([&] { return completions > before; });
     }
 
+    // The view learns the title from the page's process, a little after the load has ended.
+    std::string view_title()
+    {
+        const char* title = webkit_web_view_get_title(toolkit.web_view());
+        return title ? title : "";
+    }
+
     test_support::PortalServer server;
     platform::BrowserControl& browser = toolkit.make_browser({.name = "WebBrowser1", .place = {0, 0, 15000, 12000}});
     int completions = 0;
@@ -185,6 +192,57 @@ TEST_F(BrowserTest, SilentSignInRequestShowsTheRefusalInsteadOfWaiting)
     EXPECT_THAT(*inner_html(browser), HasSubstr("需要登录"));
 }
 
+// Both texts come from outside: an address that is no URL reaches the error page as it was sent,
+// and the network's reason is made to carry markup too, as if it quoted what a server sent. An
+// inline script would have run before the load finished.
+constexpr const char* kHostileMarkup = "<script>document.title='hijacked'</script>";
+
+TEST_F(BrowserTest, MarkupInTheAddressAndTheReasonShowsAsTextOnTheErrorPage)
+{
+    const std::string shown_as_text = "&lt;script&gt;document.title='hijacked'&lt;/script&gt;";
+    const guint load_failed = g_signal_lookup("load-failed", WEBKIT_TYPE_WEB_VIEW);
+    const auto add_markup = [](GSignalInvocationHint*, guint, const GValue* values, gpointer) -> gboolean {
+        auto* error = static_cast<GError*>(g_value_get_boxed(&values[3]));
+        gchar* hostile = g_strconcat(error->message, " ", kHostileMarkup, nullptr);
+        g_free(error->message);
+        error->message = hostile;
+        return TRUE;
+    };
+    const gulong hook = g_signal_add_emission_hook(load_failed, 0, add_markup, nullptr, nullptr);
+    show();
+
+    const bool loaded = load(std::string("http://") + kHostileMarkup + "/");
+    g_signal_remove_emission_hook(load_failed, hook);
+    ASSERT_TRUE(loaded);
+
+    ASSERT_NE(inner_html(browser), nullptr);
+    EXPECT_THAT(*inner_html(browser), HasSubstr("<title>无法显示网页</title>"));
+    EXPECT_THAT(*inner_html(browser), HasSubstr("<p>http://" + shown_as_text + "/</p>"));
+    EXPECT_THAT(*inner_html(browser), HasSubstr(" " + shown_as_text + "</p>"));
+}
+
+// The engine asks before leaving a page the user has touched whose script wants to keep them;
+// silent, the question is answered for the user and the next page loads.
+TEST_F(BrowserTest, SilentLeavePageQuestionIsConfirmed)
+{
+    server.page("/form", "form",
+                "<style>html, body { margin: 0; height: 100%; background: #00f }</style>"
+                "<script>"
+                "document.onmousedown = () => { document.title = 'touched'; };"
+                "window.onbeforeunload = (event) => { event.preventDefault(); event.returnValue = 'sure?'; };"
+                "</script>");
+    server.page("/next", "next");
+    browser.set_silent(true);
+    show();
+    ASSERT_TRUE(load(server.url("/form")));
+    ASSERT_TRUE(click(widget("WebBrowser1"), 100, 100));
+    ASSERT_TRUE(pump_until([&] { return view_title() == "touched"; }));
+
+    ASSERT_TRUE(load(server.url("/next")));
+    ASSERT_NE(inner_html(browser), nullptr);
+    EXPECT_THAT(*inner_html(browser), HasSubstr("<title>next</title>"));
+}
+
 TEST_F(BrowserTest, KilledWebProcessLeavesTheBrowserWorking)
 {
     server.page("/first", "first");
@@ -243,29 +301,34 @@ TEST_F(BrowserTest, PanelStaysInFrontOfThePageAndTakesItsClicks)
     ASSERT_TRUE(load(server.url("/red")));
 
     // Mapping the view again raises its window; the panel must stay above it all the same.
-    browser.set_visible(false);
-    pump_for(300ms);
-    browser.set_visible(true);
-    pump_for(1s);
     Gtk::Widget& panel_widget = widget("Frame1");
     Gtk::Widget& view = widget("WebBrowser1");
-    const auto shot = screenshot("panel_in_front.png");
+    browser.set_visible(false);
+    ASSERT_TRUE(pump_until([&] { return !view.get_mapped(); }));
+    browser.set_visible(true);
+    ASSERT_TRUE(wait_until_drawn(view));
     const ScreenPoint bare_panel = screen_point(panel_widget, 280, 90);
     const ScreenPoint bare_page = screen_point(view, 700, 600);
     const Rgb highlight = rgb(platform_gtk::system_colour(panel_widget, SystemColour::Highlight));
+    const auto shot = screenshot_when("panel_in_front.png", [&](const auto& seen) {
+        return near(pixel(seen, bare_panel.x, bare_panel.y), highlight) &&
+               near(pixel(seen, bare_page.x, bare_page.y), {255, 0, 0});
+    });
     EXPECT_TRUE(near(pixel(shot, bare_panel.x, bare_panel.y), highlight)) << "the panel is not in front of the page";
     EXPECT_TRUE(near(pixel(shot, bare_page.x, bare_page.y), {255, 0, 0})) << "the page is not shown";
 
     ASSERT_TRUE(click(panel_widget, 280, 90));
+    EXPECT_TRUE(pump_until([&] { return panel_presses == 1; })) << "the bare panel did not get its click";
     ASSERT_TRUE(click(widget("Close"), 20, 20));
-    pump_for(500ms);
-    EXPECT_EQ(panel_presses, 1) << "the bare panel did not get its click";
-    EXPECT_EQ(close_clicks, 1);
-    EXPECT_STREQ(webkit_web_view_get_title(toolkit.web_view()), "red");
+    EXPECT_TRUE(pump_until([&] { return close_clicks == 1; }));
+    // A while for the page to show a click it should not have had.
+    pump_for(300ms);
+    EXPECT_EQ(panel_presses, 1);
+    EXPECT_NE(view_title(), "page-clicked");
 
     // The same clicks elsewhere reach the page.
     ASSERT_TRUE(click(view, 700, 600));
-    EXPECT_TRUE(pump_until([&] { return std::string(webkit_web_view_get_title(toolkit.web_view())) == "page-clicked"; }));
+    EXPECT_TRUE(pump_until([&] { return view_title() == "page-clicked"; }));
 }
 
 // Pango names the face it took for each run of text; the Han characters must come from the
@@ -307,18 +370,20 @@ TEST_F(LayerTest, QuickClickOnATopLevelMenuItemActsOnceAndLeavesNoGrab)
     ASSERT_TRUE(pump_until([&] { return toolkit.window().is_active(); }));
 
     ASSERT_TRUE(click(widget("主页"), 10, 10));
-    pump_for(300ms);
-    EXPECT_EQ(home_clicks, 1);
+    EXPECT_TRUE(pump_until([&] { return home_clicks == 1; }));
     ASSERT_TRUE(click(widget("Command5"), 10, 10));
-    pump_for(300ms);
-    EXPECT_EQ(button_clicks, 1) << "the menu bar kept the pointer";
+    EXPECT_TRUE(pump_until([&] { return button_clicks == 1; })) << "the menu bar kept the pointer";
 
+    auto& menu_bar = dynamic_cast<Gtk::MenuShell&>(*widget("新建").get_parent());
     ASSERT_TRUE(xdotool({"key", "F10"}));
-    pump_for(300ms);
+    ASSERT_TRUE(pump_until([&] { return gtk_menu_shell_get_selected_item(menu_bar.gobj()) != nullptr; }));
     ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(pump_until([&] { return new_clicks == 1; }));
+    // A while for a second choice that should not come.
     pump_for(300ms);
     EXPECT_EQ(new_clicks, 1);
     EXPECT_EQ(home_clicks, 1);
+    EXPECT_EQ(button_clicks, 1);
 }
 
 TEST_F(LayerTest, TextBoxReportsKeyCodesAndTakesWhatTheHandlerLeaves)
@@ -361,7 +426,8 @@ TEST_F(LayerTest, OuterSizeIsTheMaximizedWindowWithItsFrame)
     EXPECT_FLOAT_EQ(window.height(), platform::pixels_to_twips(screen->get_height(), dpi));
 }
 
-TEST(TimerTest, TicksOnTheLoopWhileSwitchedOn)
+// The rhythm is the virtual clock's to check; here the ticks come from the GLib loop.
+TEST(TimerTest, TicksOnTheLoopWhileSwitchedOnAndNotAfter)
 {
     platform_gtk::GtkToolkit toolkit;
     platform::Timer& timer = toolkit.make_timer({.name = "Timer", .interval_ms = 200, .enabled = false});
@@ -369,9 +435,7 @@ TEST(TimerTest, TicksOnTheLoopWhileSwitchedOn)
     timer.on_tick([&] { ++ticks; });
 
     timer.set_enabled(true);
-    pump_for(100ms);
-    EXPECT_EQ(ticks, 0) << "the first tick comes one interval after switching on";
-    ASSERT_TRUE(pump_until([&] { return ticks == 3; }, 5s));
+    ASSERT_TRUE(pump_until([&] { return ticks == 3; }));
     timer.set_enabled(false);
     pump_for(500ms);
     EXPECT_EQ(ticks, 3);
@@ -385,7 +449,7 @@ TEST_F(LayerTest, TimersWaitForTheWindowToBeShown)
     pump_for(300ms);
     EXPECT_EQ(ticks, 0);
     show();
-    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(pump_until([&] { return ticks > 0; }));
 }
 
 // Pictures are read on another thread, so each test waits for the readings to come back.

@@ -61,12 +61,7 @@ protected:
     }
 
     // Until the control is on the screen and drawn, so that a click on it reaches it.
-    bool wait_until_on_screen(const std::string& name)
-    {
-        const bool mapped = pump_until([&] { return widget(name).get_mapped(); });
-        pump_for(300ms);
-        return mapped;
-    }
+    bool wait_until_on_screen(const std::string& name) { return wait_until_drawn(widget(name)); }
 
     // The windows a user can see: the browser's own, and any dialog.
     static std::vector<Gtk::Window*> shown_windows()

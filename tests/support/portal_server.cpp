@@ -122,6 +122,7 @@ void send_without_end(SoupServerMessage* message, GCancellable* cancellable)
 
 struct PortalServer::Impl {
     SoupServer* server = nullptr;
+    std::string address;
     std::uint16_t port = 0;
     std::map<std::string, Entry, std::less<>> routes;
     std::vector<Request> requests;
@@ -167,17 +168,31 @@ struct PortalServer::Impl {
 
 PortalServer::PortalServer() : PortalServer(0) {}
 
-PortalServer::PortalServer(std::uint16_t port) : impl_(std::make_unique<Impl>())
+PortalServer::PortalServer(std::uint16_t port) : PortalServer("127.0.0.1", port) {}
+
+PortalServer::PortalServer(const std::string& address, std::uint16_t port) : impl_(std::make_unique<Impl>())
 {
+    const std::string where = address + ":" + std::to_string(port);
+    GInetAddress* inet = g_inet_address_new_from_string(address.c_str());
+    const bool loopback = inet && g_inet_address_get_family(inet) == G_SOCKET_FAMILY_IPV4 &&
+                          g_inet_address_get_is_loopback(inet);
+    if (inet)
+        g_object_unref(inet);
+    if (!loopback)
+        throw std::runtime_error("not a loopback address: " + address);
+    impl_->address = address;
     impl_->server = soup_server_new("server-header", "quorlin-portal ", nullptr);
     soup_server_add_handler(impl_->server, nullptr, &Impl::on_request, impl_.get(), nullptr);
 
     GError* error = nullptr;
-    if (!soup_server_listen_local(impl_->server, port, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    GSocketAddress* socket_address = g_inet_socket_address_new_from_string(address.c_str(), port);
+    const bool listening = soup_server_listen(impl_->server, socket_address, SoupServerListenOptions{}, &error);
+    g_object_unref(socket_address);
+    if (!listening) {
         const std::string reason = error ? error->message : "unknown error";
         g_clear_error(&error);
         g_object_unref(impl_->server);
-        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + reason);
+        throw std::runtime_error("cannot listen on " + where + ": " + reason);
     }
     GSList* uris = soup_server_get_uris(impl_->server);
     if (uris)
@@ -197,7 +212,7 @@ PortalServer::~PortalServer()
 
 std::string PortalServer::host() const
 {
-    return "127.0.0.1:" + std::to_string(impl_->port);
+    return impl_->address + ":" + std::to_string(impl_->port);
 }
 
 std::string PortalServer::url(std::string_view path_and_query) const

@@ -37,11 +37,14 @@ public:
     // Listens on 127.0.0.1:`port` (0: the system picks). Throws std::runtime_error when the port
     // cannot be had.
     explicit PortalServer(std::uint16_t port);
+    // Listens on `address`:`port`, where the address is one of 127.0.0.0/8: a program built for a
+    // fixed host finds its portal there, and builds elsewhere on the machine can take others.
+    PortalServer(const std::string& address, std::uint16_t port);
     ~PortalServer();
     PortalServer(const PortalServer&) = delete;
     PortalServer& operator=(const PortalServer&) = delete;
 
-    // "127.0.0.1:PORT": usable as any of the portal's hosts.
+    // "127.0.0.1:PORT" (or the address it was given): usable as any of the portal's hosts.
     std::string host() const;
     // "http://127.0.0.1:PORT" followed by `path_and_query`.
     std::string url(std::string_view path_and_query) const;

@@ -234,6 +234,16 @@ TEST_F(PortalServerTest, AFixedPortThatIsTakenIsRefused)
     EXPECT_THROW(PortalServer{port}, std::runtime_error);
 }
 
+TEST_F(PortalServerTest, ListensOnTheLoopbackAddressGivenAndOnNoOther)
+{
+    server_ = std::make_unique<PortalServer>("127.3.4.5", 0);
+    server_->page("/", "elsewhere");
+    EXPECT_EQ(server_->host().rfind("127.3.4.5:", 0), 0u) << server_->host();
+    EXPECT_EQ(fetch(server_->url("/")).status, 200);
+    for (const char* address : {"0.0.0.0", "192.168.1.1", "::1", "localhost"})
+        EXPECT_THROW(PortalServer(address, 0), std::runtime_error) << address;
+}
+
 TEST_F(PortalServerTest, DemoPortalServesItsFourPages)
 {
     add_demo_portal(*server_);

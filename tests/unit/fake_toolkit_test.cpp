@@ -14,8 +14,29 @@ struct ClockTest : ::testing::Test {
         toolkit.make_window({.name = "Form1"});
         platform::Timer& timer = toolkit.make_timer({.name = "T", .interval_ms = 100, .enabled = true});
         timer.on_tick([this] { ticks.push_back(toolkit.now_ms()); });
+        toolkit.window().show();
     }
 };
+
+TEST(FakeClock, NoTimerTicksBeforeTheWindowIsShown)
+{
+    fake::FakeToolkit toolkit;
+    toolkit.make_window({.name = "Form1"});
+    std::vector<long long> ticks;
+    toolkit.make_timer({.name = "T", .interval_ms = 100, .enabled = true}).on_tick([&] { ticks.push_back(toolkit.now_ms()); });
+    platform::Timer& later = toolkit.make_timer({.name = "Later", .interval_ms = 100, .enabled = false});
+    later.on_tick([&] { ticks.push_back(-toolkit.now_ms()); });
+    toolkit.advance(50);
+    later.set_enabled(true);
+    toolkit.advance(950);
+    EXPECT_TRUE(ticks.empty());
+
+    // Shown at 1000: both first tick one interval later.
+    toolkit.window().show();
+    toolkit.advance(250);
+    EXPECT_EQ(ticks, (std::vector<long long>{1100, -1100, 1200, -1200}));
+    EXPECT_THROW(toolkit.window().show(), std::logic_error);
+}
 
 TEST_F(ClockTest, ATimerTicksEveryIntervalFromItsCreation)
 {

@@ -59,6 +59,7 @@ struct Form1Test : ::testing::Test {
     void start()
     {
         window().load();
+        window().show();
         toolkit.advance(10);
         toolkit.take_log();
     }
@@ -139,6 +140,7 @@ TEST_F(Form1Test, LoadSendsTheHiddenBrowserHomeBeforeSilencingIt)
 TEST_F(Form1Test, FirstLayoutTickPlacesEverythingInOrderAndSwitchesItselfOff)
 {
     window().load();
+    window().show();
     toolkit.take_log();
     window().outer_width = 19201;  // odd: the loading panel's left gets half a twip
     window().outer_height = 15360;
@@ -166,6 +168,7 @@ TEST_F(Form1Test, FirstLayoutTickPlacesEverythingInOrderAndSwitchesItselfOff)
 TEST_F(Form1Test, LayoutPutsTheStartingTextBackWhateverWasTyped)
 {
     window().load();
+    window().show();
     address_box().type_text("typed before the first tick");
     toolkit.advance(10);
     EXPECT_EQ(address_box().text(), "http://");
@@ -174,6 +177,7 @@ TEST_F(Form1Test, LayoutPutsTheStartingTextBackWhateverWasTyped)
 TEST_F(Form1Test, LayoutHandsNegativeValuesOnUnchanged)
 {
     window().load();
+    window().show();
     window().outer_width = 100;
     window().outer_height = 1000;
     toolkit.advance(10);
@@ -444,6 +448,7 @@ TEST_F(Form1Test, DotsGrowToElevenAndStartAgain)
 TEST_F(Form1Test, DotsRunUnseenFromTheStart)
 {
     window().load();
+    window().show();
     toolkit.advance(1300);
     EXPECT_EQ(label("Label1").caption(), "加载中.");
     EXPECT_FALSE(panel("Frame1").visible);

@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddressCheck, ::testing::Values(
 struct LayoutCase {
     const char* name;
     Twips width, height;
+    Layout expected;
     friend void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -84,27 +85,28 @@ class OneTimeLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(OneTimeLayout, PlacesEverythingFromTheOuterSize)
 {
-    const float W = GetParam().width;
-    const float H = GetParam().height;
-    const Layout layout = layout_for(W, H);
-    EXPECT_EQ(layout.browser_width, W - 120.0f);
-    EXPECT_EQ(layout.browser_height, H - 1885.0f);
-    EXPECT_EQ(layout.loading_panel_left, W / 2.0f - 1800.0f);
-    EXPECT_EQ(layout.loading_panel_top, H / 2.0f);
-    EXPECT_EQ(layout.brand_left, W - 2500.0f);
-    EXPECT_EQ(layout.brand_top, H - 1130.0f);
-    EXPECT_EQ(layout.address_bar_width, W);
-    EXPECT_EQ(layout.line_x1, 0.0f);
-    EXPECT_EQ(layout.line_x2, W);
-    EXPECT_EQ(layout.line_y, H - 1240.0f);
-    EXPECT_EQ(layout.close_left, W - 600.0f);
+    const Layout layout = layout_for(GetParam().width, GetParam().height);
+    const Layout& expected = GetParam().expected;
+    EXPECT_EQ(layout.browser_width, expected.browser_width);
+    EXPECT_EQ(layout.browser_height, expected.browser_height);
+    EXPECT_EQ(layout.loading_panel_left, expected.loading_panel_left);
+    EXPECT_EQ(layout.loading_panel_top, expected.loading_panel_top);
+    EXPECT_EQ(layout.brand_left, expected.brand_left);
+    EXPECT_EQ(layout.brand_top, expected.brand_top);
+    EXPECT_EQ(layout.address_bar_width, expected.address_bar_width);
+    EXPECT_EQ(layout.line_x1, expected.line_x1);
+    EXPECT_EQ(layout.line_x2, expected.line_x2);
+    EXPECT_EQ(layout.line_y, expected.line_y);
+    EXPECT_EQ(layout.close_left, expected.close_left);
 }
 
+// Columns of the expected layout: browser width and height, loading panel left and top, brand left
+// and top, address bar width, line x1, x2 and y, Close label left.
 INSTANTIATE_TEST_SUITE_P(Sizes, OneTimeLayout, ::testing::Values(
-    LayoutCase{"Maximized1280x1024", 19200, 15360},
-    LayoutCase{"OddWidth", 19201, 15361},
-    LayoutCase{"TooSmallForThePanels", 3000, 1200},
-    LayoutCase{"SmallerThanTheBrowser", 100, 1800}
+    LayoutCase{"Maximized1280x1024", 19200, 15360, {19080, 13475, 7800, 7680, 16700, 14230, 19200, 0, 19200, 14120, 18600}},
+    LayoutCase{"OddWidth", 19201, 15361, {19081, 13476, 7800.5f, 7680.5f, 16701, 14231, 19201, 0, 19201, 14121, 18601}},
+    LayoutCase{"TooSmallForThePanels", 3000, 1200, {2880, -685, -300, 600, 500, 70, 3000, 0, 3000, -40, 2400}},
+    LayoutCase{"SmallerThanTheBrowser", 100, 1800, {-20, -85, -1750, 900, -2400, 670, 100, 0, 100, 560, -500}}
 ), [](const auto& test) { return std::string(test.param.name); });
 
 TEST(OneTimeLayout, KeepsHalfTwipsAndNegativePositions)
