@@ -386,7 +386,12 @@ void WebKitBrowser::on_load_finished()
 bool WebKitBrowser::on_load_failed(const char* failing_uri, const GError* error)
 {
     skip_finished_ = true;
-    if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+    // A load that a newer one cut short is no failure of the page: its error page would replace the
+    // navigation that cut it short.
+    const bool cut_short = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                           (navigation_waiting_ && g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                                                   WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
+    if (!cut_short)
         show_error_page(failing_uri ? failing_uri : last_address_, error->message);
     return TRUE;
 }
