@@ -128,6 +128,19 @@ struct PortalServer::Impl {
     std::vector<Request> requests;
     GCancellable* endless_streams = g_cancellable_new();
 
+    // Also when the server's constructor gives up: it throws after this is made.
+    ~Impl()
+    {
+        if (server) {
+            // Closes the open connections too, stalled ones included.
+            soup_server_disconnect(server);
+            g_object_unref(server);
+        }
+        // The endless streams end at their next write, which the main loop may never run again.
+        g_cancellable_cancel(endless_streams);
+        g_object_unref(endless_streams);
+    }
+
     static void on_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self)
     {
         static_cast<Impl*>(self)->handle(message);
@@ -191,7 +204,6 @@ PortalServer::PortalServer(const std::string& address, std::uint16_t port) : imp
     if (!listening) {
         const std::string reason = error ? error->message : "unknown error";
         g_clear_error(&error);
-        g_object_unref(impl_->server);
         throw std::runtime_error("cannot listen on " + where + ": " + reason);
     }
     GSList* uris = soup_server_get_uris(impl_->server);
@@ -200,15 +212,7 @@ PortalServer::PortalServer(const std::string& address, std::uint16_t port) : imp
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
 }
 
-PortalServer::~PortalServer()
-{
-    // Closes the open connections too, stalled ones included.
-    soup_server_disconnect(impl_->server);
-    g_object_unref(impl_->server);
-    // The endless streams end at their next write, which the main loop may never run again.
-    g_cancellable_cancel(impl_->endless_streams);
-    g_object_unref(impl_->endless_streams);
-}
+PortalServer::~PortalServer() = default;
 
 std::string PortalServer::host() const
 {
