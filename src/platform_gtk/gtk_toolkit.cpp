@@ -11,6 +11,9 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform_gtk/controls.h"
+#include "platform_gtk/look.h"
+#include "platform_gtk/picture.h"
 #include "platform_gtk/webkit_browser.h"
 
 // The generated header has no C++ linkage of its own.

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/toolkit.h"
-#include "platform_gtk/gtk_controls.h"
+#include "platform_gtk/control_base.h"
+#include "platform_gtk/main_window.h"
+#include "platform_gtk/timers.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 

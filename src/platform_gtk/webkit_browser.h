@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/browser_control.h"
-#include "platform_gtk/gtk_controls.h"
+#include "platform_gtk/control_base.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitNavigationAction WebKitNavigationAction;

@@ -11,6 +11,8 @@
 
 #include "gtk_test_support.h"
 #include "platform_gtk/gtk_toolkit.h"
+#include "platform_gtk/look.h"
+#include "platform_gtk/picture.h"
 #include "portal_server.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "platform_gtk/look.h"
 #include "window_fixture.h"
 
 namespace {
