@@ -45,8 +45,8 @@ public:
     void 主页_Click();
 
     // The window state, for tests to read.
-    std::int16_t layout_counter() const { return layout_counter_; }
-    std::int16_t picture_number() const { return picture_number_; }
+    std::int16_t layout_counter_for_tests() const { return layout_counter_; }
+    std::int16_t picture_number_for_tests() const { return picture_number_; }
 
 private:
     void StartNavigation(const std::string& address);

@@ -298,31 +298,31 @@ void GtkToolkit::report(const std::string& line)
     report_sink_(line);
 }
 
-void GtkToolkit::show_window()
+void GtkToolkit::show_window_for_tests()
 {
     main_window().show_first_time();
 }
 
 int GtkToolkit::run()
 {
-    show_window();
+    main_window().show_first_time();
     // Returns when the window is closed: closing hides it, and the application ends with its last
     // window.
     application_->run(main_window().gtk_window());
     return 0;
 }
 
-Gtk::Window& GtkToolkit::window()
+Gtk::Window& GtkToolkit::window_for_tests()
 {
     return main_window().gtk_window();
 }
 
-Gtk::Widget* GtkToolkit::find_widget(const std::string& name)
+Gtk::Widget* GtkToolkit::find_widget_for_tests(const std::string& name)
 {
-    return find_named(window(), name);
+    return find_named(main_window().gtk_window(), name);
 }
 
-WebKitWebView* GtkToolkit::web_view()
+WebKitWebView* GtkToolkit::web_view_for_tests()
 {
     return browser_ ? browser_->view() : nullptr;
 }

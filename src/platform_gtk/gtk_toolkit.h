@@ -54,13 +54,13 @@ public:
     int run();
 
     // For tests, which run the loop themselves: what run() does before it runs the loop.
-    void show_window();
-    Gtk::Window& window();
+    void show_window_for_tests();
+    Gtk::Window& window_for_tests();
     // The widget made for the control of that name (menu items are named by their captions).
-    Gtk::Widget* find_widget(const std::string& name);
-    WebKitWebView* web_view();
+    Gtk::Widget* find_widget_for_tests(const std::string& name);
+    WebKitWebView* web_view_for_tests();
     // Whether a picture file is still being read.
-    bool reading_pictures() const { return !files_being_read_.empty(); }
+    bool reading_pictures_for_tests() const { return !files_being_read_.empty(); }
 
 private:
     struct PictureReading;

@@ -61,14 +61,14 @@ protected:
     {
         watcher_.disconnect();
         for (const gulong handler : view_handlers_)
-            g_signal_handler_disconnect(toolkit.web_view(), handler);
+            g_signal_handler_disconnect(toolkit.web_view_for_tests(), handler);
     }
 
     // Connects a handler of the test to a signal of the view, for as long as the test runs.
     template <typename Callback>
     void on_view(const char* signal, Callback callback, gpointer data)
     {
-        view_handlers_.push_back(g_signal_connect(toolkit.web_view(), signal, G_CALLBACK(callback), data));
+        view_handlers_.push_back(g_signal_connect(toolkit.web_view_for_tests(), signal, G_CALLBACK(callback), data));
     }
 
     void TearDown() override
@@ -443,7 +443,7 @@ TEST_F(FaultTest, AnAlertClosedBeforeTheCommandIsLeftAlone)
     ASSERT_TRUE(completes_with("扣住"));
     ASSERT_TRUE(pump_until([&] { return shown_dialog != nullptr; }));
     webkit_script_dialog_close(shown_dialog);
-    ASSERT_TRUE(pump_until([&] { return webkit_web_view_get_title(toolkit.web_view()) == std::string("关上了"); }));
+    ASSERT_TRUE(pump_until([&] { return webkit_web_view_get_title(toolkit.web_view_for_tests()) == std::string("关上了"); }));
     EXPECT_TRUE(answers_a_page_command());
     EXPECT_TRUE(answers_a_page_command());
     webkit_script_dialog_unref(shown_dialog);
@@ -486,7 +486,7 @@ protected:
     // Runs `script` in the page as a user's action would: the engine takes it for a user gesture.
     void run_in_page(const std::string& script)
     {
-        webkit_web_view_evaluate_javascript(toolkit.web_view(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        webkit_web_view_evaluate_javascript(toolkit.web_view_for_tests(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                             nullptr);
     }
 
@@ -561,7 +561,7 @@ protected:
     void step()
     {
         form->Timer3_Timer();
-        ASSERT_TRUE(pump_until([&] { return !toolkit.reading_pictures(); }));
+        ASSERT_TRUE(pump_until([&] { return !toolkit.reading_pictures_for_tests(); }));
     }
 
     // The files named by the reports so far, one entry a report.
@@ -585,8 +585,8 @@ protected:
     // The colour of the window's own surface near its top left, where every picture covers it.
     Rgb background(const std::string& shot)
     {
-        EXPECT_TRUE(wait_until_drawn(toolkit.window()));
-        const ScreenPoint spot = screen_point(toolkit.window(), 150, 150);
+        EXPECT_TRUE(wait_until_drawn(toolkit.window_for_tests()));
+        const ScreenPoint spot = screen_point(toolkit.window_for_tests(), 150, 150);
         return pixel(screenshot(shot), spot.x, spot.y);
     }
 
@@ -602,11 +602,11 @@ TEST_F(PictureFaultTest, AllSixMissingKeepTheBuiltInPictureAndEachIsReportedOnce
     start();
     const Rgb built_in = background("pictures_missing_before.png");
     // The first tick comes from the window's own timer, five seconds after start.
-    ASSERT_TRUE(pump_until([&] { return form->picture_number() == 2 && !toolkit.reading_pictures(); }, 8s));
-    std::vector<int> numbers{form->picture_number()};
+    ASSERT_TRUE(pump_until([&] { return form->picture_number_for_tests() == 2 && !toolkit.reading_pictures_for_tests(); }, 8s));
+    std::vector<int> numbers{form->picture_number_for_tests()};
     for (int tick = 0; tick < 11; ++tick) {
         step();
-        numbers.push_back(form->picture_number());
+        numbers.push_back(form->picture_number_for_tests());
     }
     EXPECT_THAT(numbers, testing::ElementsAre(2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1));
     EXPECT_TRUE(near(background("pictures_missing_after.png"), built_in));
@@ -615,7 +615,7 @@ TEST_F(PictureFaultTest, AllSixMissingKeepTheBuiltInPictureAndEachIsReportedOnce
     // 2.jpg comes and goes again.
     save_jpeg("2.jpg", 0xff0000ff);
     step();
-    ASSERT_EQ(form->picture_number(), 2);
+    ASSERT_EQ(form->picture_number_for_tests(), 2);
     std::filesystem::remove("2.jpg");
     for (int tick = 0; tick < 6; ++tick)
         step();
@@ -642,11 +642,11 @@ TEST_F(PictureFaultTest, BrokenFilesKeepThePictureShownAndALargeOneIsReadOffTheL
 
     start_with_the_surface_in_view();
     step();
-    EXPECT_EQ(form->picture_number(), 2);
+    EXPECT_EQ(form->picture_number_for_tests(), 2);
     EXPECT_TRUE(near(background("picture_2.png"), red));
     for (const int number : {3, 4, 5}) {
         step();
-        EXPECT_EQ(form->picture_number(), number);
+        EXPECT_EQ(form->picture_number_for_tests(), number);
     }
     // The truncated file may still decode to its top half; either way nothing else changed.
     const Rgb after_broken = background("picture_5.png");
@@ -654,12 +654,12 @@ TEST_F(PictureFaultTest, BrokenFilesKeepThePictureShownAndALargeOneIsReadOffTheL
 
     // The picture step is done before the file is read: the loop goes on meanwhile.
     form->Timer3_Timer();
-    EXPECT_EQ(form->picture_number(), 0);
-    EXPECT_TRUE(toolkit.reading_pictures());
-    ASSERT_TRUE(pump_until([&] { return !toolkit.reading_pictures(); }));
+    EXPECT_EQ(form->picture_number_for_tests(), 0);
+    EXPECT_TRUE(toolkit.reading_pictures_for_tests());
+    ASSERT_TRUE(pump_until([&] { return !toolkit.reading_pictures_for_tests(); }));
     EXPECT_TRUE(near(background("picture_6.png"), {255, 255, 0}, 24));
     step();
-    EXPECT_EQ(form->picture_number(), 1);
+    EXPECT_EQ(form->picture_number_for_tests(), 1);
     EXPECT_TRUE(near(background("picture_1.png"), blue, 24));
 
     EXPECT_TRUE(answers_a_page_command());
@@ -736,7 +736,7 @@ TEST_P(RefusedPictureTest, IsABrokenPictureThatKeepsThePictureShown)
     step();
     ASSERT_TRUE(near(background("refused_2.png"), {255, 0, 0}));
     step();
-    EXPECT_EQ(form->picture_number(), 3);
+    EXPECT_EQ(form->picture_number_for_tests(), 3);
     EXPECT_TRUE(near(background("refused_3.png"), {255, 0, 0}));
     EXPECT_THAT(picture_reports(), testing::ElementsAre("3.jpg"));
     EXPECT_TRUE(answers_a_page_command());

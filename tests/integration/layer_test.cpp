@@ -46,13 +46,13 @@ class LayerTest : public testing::Test {
 protected:
     void show()
     {
-        toolkit.show_window();
-        ASSERT_TRUE(wait_until_shown_maximized(toolkit.window())) << "the window manager did not maximize the window";
+        toolkit.show_window_for_tests();
+        ASSERT_TRUE(wait_until_shown_maximized(toolkit.window_for_tests())) << "the window manager did not maximize the window";
     }
 
     Gtk::Widget& widget(const std::string& name)
     {
-        Gtk::Widget* found = toolkit.find_widget(name);
+        Gtk::Widget* found = toolkit.find_widget_for_tests(name);
         if (!found)
             throw std::runtime_error("no widget named " + name);
         return *found;
@@ -83,7 +83,7 @@ protected:
     // The view learns the title from the page's process, a little after the load has ended.
     std::string view_title()
     {
-        const char* title = webkit_web_view_get_title(toolkit.web_view());
+        const char* title = webkit_web_view_get_title(toolkit.web_view_for_tests());
         return title ? title : "";
     }
 
@@ -369,7 +369,7 @@ TEST_F(LayerTest, QuickClickOnATopLevelMenuItemActsOnceAndLeavesNoGrab)
     toolkit.make_button(window, {.name = "Command5", .place = {1500, 1500, 1500, 450}, .caption = "打开", .font = kSong})
         .on_click([&] { ++button_clicks; });
     show();
-    ASSERT_TRUE(pump_until([&] { return toolkit.window().is_active(); }));
+    ASSERT_TRUE(pump_until([&] { return toolkit.window_for_tests().is_active(); }));
 
     ASSERT_TRUE(click(widget("主页"), 10, 10));
     EXPECT_TRUE(pump_until([&] { return home_clicks == 1; }));
@@ -402,7 +402,7 @@ TEST_F(LayerTest, TextBoxReportsKeyCodesAndTakesWhatTheHandlerLeaves)
             key = u'X';
     });
     show();
-    ASSERT_TRUE(pump_until([&] { return toolkit.window().is_active(); }));
+    ASSERT_TRUE(pump_until([&] { return toolkit.window_for_tests().is_active(); }));
     widget("Text1").grab_focus();
 
     ASSERT_TRUE(xdotool({"key", "a", "b", "c"}));
@@ -421,7 +421,7 @@ TEST_F(LayerTest, TextBoxReportsKeyCodesAndTakesWhatTheHandlerLeaves)
 TEST_F(LayerTest, OuterSizeIsTheMaximizedWindowWithItsFrame)
 {
     show();
-    const auto screen = toolkit.window().get_screen();
+    const auto screen = toolkit.window_for_tests().get_screen();
     const double dpi = screen->get_resolution();
 
     EXPECT_FLOAT_EQ(window.width(), platform::pixels_to_twips(screen->get_width(), dpi));

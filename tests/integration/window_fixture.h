@@ -31,23 +31,23 @@ protected:
     // Shows the window as the program does, and waits until a user could work with it.
     void show()
     {
-        toolkit.show_window();
-        ASSERT_TRUE(wait_until_shown_maximized(toolkit.window()));
-        ASSERT_TRUE(pump_until([&] { return toolkit.window().is_active(); }));
+        toolkit.show_window_for_tests();
+        ASSERT_TRUE(wait_until_shown_maximized(toolkit.window_for_tests()));
+        ASSERT_TRUE(pump_until([&] { return toolkit.window_for_tests().is_active(); }));
     }
 
     Gtk::Widget& widget(const std::string& name)
     {
-        Gtk::Widget* found = toolkit.find_widget(name);
+        Gtk::Widget* found = toolkit.find_widget_for_tests(name);
         if (!found)
             throw std::runtime_error("no widget named " + name);
         return *found;
     }
 
     Gtk::Entry& address_box() { return dynamic_cast<Gtk::Entry&>(widget("Text1")); }
-    std::string caption() { return toolkit.window().get_title(); }
+    std::string caption() { return toolkit.window_for_tests().get_title(); }
     bool shown(const std::string& name) { return widget(name).get_visible(); }
-    bool busy() { return webkit_web_view_is_loading(toolkit.web_view()); }
+    bool busy() { return webkit_web_view_is_loading(toolkit.web_view_for_tests()); }
     // A real click on a menu item.
     bool choose(const std::string& item) { return click(widget(item), 8, 8); }
     std::string loading_label()

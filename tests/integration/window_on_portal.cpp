@@ -14,16 +14,16 @@ int main(int argc, char** argv)
     }
     platform_gtk::GtkToolkit toolkit;
     browser_window::Form1 window(toolkit, {argv[1], argv[1], argv[1]});
-    const Glib::ustring starting_caption = toolkit.window().get_title();
+    const Glib::ustring starting_caption = toolkit.window_for_tests().get_title();
     bool completed = false;
     // Hiding the window ends the program, as closing it does.
     Glib::signal_timeout().connect([&] {
-        completed = toolkit.window().get_title() != starting_caption;
+        completed = toolkit.window_for_tests().get_title() != starting_caption;
         if (completed)
-            toolkit.window().hide();
+            toolkit.window_for_tests().hide();
         return !completed;
     }, 20);
-    Glib::signal_timeout().connect_once([&] { toolkit.window().hide(); }, 20000);
+    Glib::signal_timeout().connect_once([&] { toolkit.window_for_tests().hide(); }, 20000);
     toolkit.run();
     return completed ? 0 : 1;
 }

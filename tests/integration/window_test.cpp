@@ -38,7 +38,7 @@ TEST_F(WindowTest, StartsMaximizedAndLoadsTheHomePageInTheHiddenBrowser)
     make_window();
     EXPECT_EQ(caption(), "Quorlin浏览器");
     show();
-    EXPECT_TRUE(toolkit.window().is_maximized());
+    EXPECT_TRUE(toolkit.window_for_tests().is_maximized());
     ASSERT_TRUE(pump_until([&] { return server.count("/") == 1; }));
     ASSERT_TRUE(wait_for_caption("首页"));
     EXPECT_FALSE(shown("WebBrowser1"));
@@ -46,7 +46,7 @@ TEST_F(WindowTest, StartsMaximizedAndLoadsTheHomePageInTheHiddenBrowser)
     EXPECT_FALSE(shown("Frame2"));
     EXPECT_EQ(address_box().get_text(), "http://");
     // The brand label reaches past the window's right edge; the window stays on the screen.
-    EXPECT_LE(toolkit.window().get_allocated_width(), toolkit.window().get_screen()->get_width());
+    EXPECT_LE(toolkit.window_for_tests().get_allocated_width(), toolkit.window_for_tests().get_screen()->get_width());
 
     // The built-in background, the brand label and the bottom line, under a menu bar of five.
     const auto shot = screenshot("window_at_start.png");
@@ -54,7 +54,7 @@ TEST_F(WindowTest, StartsMaximizedAndLoadsTheHomePageInTheHiddenBrowser)
     EXPECT_TRUE(brand.get_visible());
     std::vector<std::string> items;
     for (const char* item : {"新建", "主页", "论坛", "家族", "发布"})
-        items.push_back(toolkit.find_widget(item) ? item : "missing");
+        items.push_back(toolkit.find_widget_for_tests(item) ? item : "missing");
     EXPECT_THAT(items, testing::ElementsAre("新建", "主页", "论坛", "家族", "发布"));
     const ScreenPoint first = screen_point(widget("新建"), 0, 0);
     const ScreenPoint last = screen_point(widget("发布"), 0, 0);
@@ -244,7 +244,7 @@ protected:
 TEST_F(RotationTest, BackgroundChangesToTheNextPicture)
 {
     start();
-    Gtk::Window& window = toolkit.window();
+    Gtk::Window& window = toolkit.window_for_tests();
     const ScreenPoint spot = screen_point(window, window.get_width() * 3 / 4, window.get_height() / 3);
     const Rgb before = pixel(screenshot("background_before.png"), spot.x, spot.y);
     const auto changed = [&](const auto& shot) { return !near(pixel(shot, spot.x, spot.y), before, 30); };

@@ -133,8 +133,8 @@ TEST_F(Form1Test, LoadSendsTheHiddenBrowserHomeBeforeSilencingIt)
     window().load();
     EXPECT_THAT(toolkit.log, ElementsAre("WebBrowser1.Navigate(http://www.q.example)", "WebBrowser1.Silent = true"));
     EXPECT_FALSE(browser().visible);
-    EXPECT_EQ(form.layout_counter(), 0);
-    EXPECT_EQ(form.picture_number(), 1);
+    EXPECT_EQ(form.layout_counter_for_tests(), 0);
+    EXPECT_EQ(form.picture_number_for_tests(), 1);
 }
 
 TEST_F(Form1Test, FirstLayoutTickPlacesEverythingInOrderAndSwitchesItselfOff)
@@ -154,7 +154,7 @@ TEST_F(Form1Test, FirstLayoutTickPlacesEverythingInOrderAndSwitchesItselfOff)
         "Label3.Left = 18601",
         "Text1.Text = http://",
         "Timer1.Enabled = false"));
-    EXPECT_EQ(form.layout_counter(), 0);
+    EXPECT_EQ(form.layout_counter_for_tests(), 0);
     EXPECT_FALSE(timer("Timer1").enabled());
     EXPECT_FALSE(browser().visible);
 
@@ -266,7 +266,7 @@ TEST_F(Form1Test, APageCommandKeepsTheBackgroundAndThePictureNumber)
     choose("主页");
     toolkit.advance(60000);
     EXPECT_EQ(window().picture_file, "3.jpg");
-    EXPECT_EQ(form.picture_number(), 3);
+    EXPECT_EQ(form.picture_number_for_tests(), 3);
 }
 
 // Page title capture
@@ -510,7 +510,7 @@ TEST_F(Form1Test, AMissingPictureKeepsTheOneShownAndTheOrder)
         "LoadPicture(5.jpg)", "Report(5.jpg: no such picture)",
         "LoadPicture(6.jpg)", "Report(6.jpg: no such picture)",
         "LoadPicture(1.jpg)", "Form1.Picture = 1.jpg"));
-    EXPECT_EQ(form.picture_number(), 1);
+    EXPECT_EQ(form.picture_number_for_tests(), 1);
 }
 
 // New windows
