@@ -26,7 +26,7 @@ namespace platform_gtk {
 namespace {
 
 // Registering the bundle twice would link its entry to itself in GLib's list.
-void register_built_in_pictures()
+void register_resources()
 {
     static std::once_flag registered;
     std::call_once(registered, quorlin_register_resource);
@@ -172,7 +172,7 @@ GtkToolkit::GtkToolkit()
     : application_(Gtk::Application::create("org.quorlin.browser", Gio::APPLICATION_NON_UNIQUE)),
       readings_(g_cancellable_new())
 {
-    register_built_in_pictures();
+    register_resources();
 }
 
 GtkToolkit::~GtkToolkit()

@@ -22,7 +22,8 @@ struct Look {
     bool fit_place = false;
 };
 
-// Styles `widget` and sets Simplified Chinese as the language of every layout in it.
+// Gives `widget` the classes of its look from the screen's stylesheet and sets Simplified Chinese as
+// the language of every layout in it.
 void apply_look(Gtk::Widget& widget, const Look& look);
 
 // Sets Simplified Chinese as the language of every layout in `widget` and the widgets it holds now.
