@@ -19,9 +19,8 @@
 //       became CAPTION). Ends at the caption or after TIMEOUT_MS.
 //   quorlin-bench-probe stalls WINDOW SECONDS
 //       Pings WINDOW's client (_NET_WM_PING, which GTK answers from its main loop) every
-//       millisecond for SECONDS and prints "pings N longest_ms A at_s T" and then the ten longest
-//       answers as "stall MS at_s T", T counted from the first ping: a ping waits while the loop is
-//       busy.
+//       millisecond for SECONDS and prints each answer as "ping MS SENT", how long the ping waited
+//       and when it was sent (CLOCK_MONOTONIC seconds): a ping waits while the loop is busy.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/Xatom.h>
@@ -422,7 +421,6 @@ int stalls(Display* display, Window window, double seconds)
     XSync(display, False);
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    std::vector<std::pair<double, double>> answers;  // (ms waited, seconds from start)
     long sequence = 0;
     while (Clock::now() < end) {
         XEvent message{};
@@ -453,15 +451,9 @@ int stalls(Display* display, Window window, double seconds)
             std::fprintf(stderr, "probe: the window stopped answering pings\n");
             return 1;
         }
-        const auto back = Clock::now();
-        answers.emplace_back(ms_between(sent, back), ms_between(start, sent) / 1000);
+        std::printf("ping %.3f %.6f\n", ms_between(sent, Clock::now()), monotonic_seconds(sent));
         std::this_thread::sleep_until(sent + std::chrono::milliseconds(1));
     }
-    std::sort(answers.begin(), answers.end(), std::greater<>());
-    std::printf("pings %zu longest_ms %.2f at_s %.3f\n", answers.size(), answers.empty() ? 0.0 : answers[0].first,
-                answers.empty() ? 0.0 : answers[0].second);
-    for (std::size_t i = 0; i < answers.size() && i < 10; ++i)
-        std::printf("stall %.2f at_s %.3f\n", answers[i].first, answers[i].second);
     return 0;
 }
 

@@ -29,7 +29,9 @@ FORUM_DELAY_MS = 1500
 SETTLE_S = 10
 ROTATION_S = 30
 CLICKS = 7
-STALL_S = 11
+STALL_S = 16
+TICK_LEAD_S = 0.005
+TICK_TAIL_S = 0.05
 STALL_GOAL_MS = 8
 # The loading panel is about 200 x 25 pixels; its text covers part of it.
 PANEL_MIN_PIXELS = 1500
@@ -219,12 +221,8 @@ class Run:
         self.done, self.window, self.mapped = self.watch.wait_caption(self.process.pid, caption, self.t0 + timeout)
         self.family = {}
         # Stage -> ms from exec: the program's own marks, then what the X server saw.
-        self.stages = {}
-        with open(marks.name) as f:
-            for line in f:
-                stage, _, at = line.rstrip("\n").rpartition(" ")
-                self.stages.setdefault(stage, (float(at) - self.t0) * 1000)
-        os.unlink(marks.name)
+        self.marks_file = marks.name
+        self.stages = {stage: (times[0] - self.t0) * 1000 for stage, times in self.marks().items()}
         if seen:
             try:
                 out, _ = seen.communicate(timeout=2)
@@ -245,6 +243,15 @@ class Run:
             end(seen)
             return None
         return seen
+
+    def marks(self):
+        """Stage -> the CLOCK_MONOTONIC seconds of each time the program marked it, in order."""
+        times = {}
+        with open(self.marks_file) as f:
+            for line in f:
+                stage, _, at = line.rstrip("\n").rpartition(" ")
+                times.setdefault(stage, []).append(float(at))
+        return times
 
     @property
     def startup_ms(self):
@@ -289,6 +296,7 @@ class Run:
             if self.alive(pid):
                 os.kill(pid, signal.SIGKILL)
         self.watch.close()
+        os.unlink(self.marks_file)
 
 
 def cpu_percent(before, after, seconds):
@@ -560,22 +568,34 @@ def latency(probe, argv, pictures, caption):
 
 
 def stalls(probe, argv, pictures, caption):
-    """The longest wait of a ping to the window while the rotation runs: how long the main loop was busy.
+    """How long the main loop kept a ping to the window waiting, around the rotation's ticks and elsewhere.
 
-    Starts a second after the caption, so that two rotation ticks (5 s apart) fall inside.
+    Starts a second after the caption and runs STALL_S seconds, so that three ticks (5 s apart) fall
+    inside. A tick runs from the picture being asked for until TICK_TAIL_S after it is shown, which
+    covers the drawing of it. A program that marks no tick (the floor) has only "elsewhere".
     """
     run = Run(argv, pictures, caption)
     try:
         if run.window is None:
             return {"error": "the home page never completed"}
         time.sleep(1.0)
-        words = subprocess.run([probe, "stalls", run.window, str(STALL_S)], capture_output=True, text=True).stdout.split()
-        if len(words) < 6 or words[0] != "pings":
+        lines = subprocess.run([probe, "stalls", run.window, str(STALL_S)], capture_output=True, text=True).stdout.split("\n")
+        pings = [(float(w[1]), float(w[2])) for w in (line.split() for line in lines) if len(w) == 3 and w[0] == "ping"]
+        if not pings:
             return {"error": "the probe got no answers to its pings"}
-        longest = [float(words[i + 1]) for i in range(6, len(words) - 3, 4) if words[i] == "stall"]
-        at = [float(words[i + 3]) for i in range(6, len(words) - 3, 4) if words[i] == "stall"]
-        return {"pings": int(words[1]), "longest_ms": float(words[3]), "at_s": float(words[5]),
-                "top_ms": longest, "top_at_s": at}
+        first, last = pings[0][1], pings[-1][1]
+        marks = run.marks()
+        shown = marks.get("picture shown", [])
+        ticks = []
+        for asked in (a for a in marks.get("picture asked", []) if first <= a <= last):
+            after = [t for t in shown if t >= asked]
+            ticks.append((asked - TICK_LEAD_S, (after[0] if after else asked + 1.0) + TICK_TAIL_S))
+        during = [ms for ms, sent in pings if any(lo <= sent <= hi for lo, hi in ticks)]
+        elsewhere = [ms for ms, sent in pings if not any(lo <= sent <= hi for lo, hi in ticks)]
+        out = {"pings": len(pings), "ticks": len(ticks), "elsewhere_ms": max(elsewhere, default=0.0)}
+        if during:
+            out["tick_ms"] = max(during)
+        return out
     finally:
         run.stop()
 
@@ -688,16 +708,14 @@ def table(results):
                      f"| {cell(row.get('ratio_default'), 2)} | {cell(row.get('ratio_same'), 2)} | {goal} | {met} |")
     stall = results.get("stalls") or {}
     if stall:
-        cells = []
-        for name in ("quorlin", "floor_nogpu"):
-            s = stall.get(name) or {}
-            cells.append(f"{s['longest_ms']:.1f}" if "longest_ms" in s else s.get("error", "—"))
-        met = "—"
-        if "longest_ms" in (stall.get("quorlin") or {}):
-            met = "yes" if stall["quorlin"]["longest_ms"] < STALL_GOAL_MS else "no"
-        lines.append(f"| Longest main-loop stall, {STALL_S} s with the rotation running (ms; one run; the floor has "
-                     f"no rotation and shows what the machine adds) | {cells[0]} | — | {cells[1]} | — | — "
-                     f"| < {STALL_GOAL_MS} ms | {met} |")
+        quorlin, floor = stall.get("quorlin") or {}, stall.get("floor_nogpu") or {}
+        tick = f"{quorlin['tick_ms']:.1f}" if "tick_ms" in quorlin else quorlin.get("error", "no tick seen")
+        met = ("yes" if quorlin["tick_ms"] < STALL_GOAL_MS else "no") if "tick_ms" in quorlin else "—"
+        lines.append(f"| Longest main-loop stall around a rotation tick ({quorlin.get('ticks', 0)} ticks in {STALL_S} s; ms) "
+                     f"| {tick} | — | — | — | — | < {STALL_GOAL_MS} ms | {met} |")
+        cells = [f"{s['elsewhere_ms']:.1f}" if "elsewhere_ms" in s else s.get("error", "—") for s in (quorlin, floor)]
+        lines.append(f"| Longest main-loop stall elsewhere in those {STALL_S} s (ms; the engine and the machine; "
+                     f"the floor has no rotation) | {cells[0]} | — | {cells[1]} | — | — | — | — |")
     for size in PAGE_SIZES[::2]:
         text = timeline(results, size)
         if text:

@@ -13,7 +13,7 @@
 
 namespace platform {
 
-void startup_mark(const char* stage) noexcept
+void bench_mark(const char* stage, bool every_time) noexcept
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -25,7 +25,7 @@ void startup_mark(const char* stage) noexcept
     static std::mutex guard;
     static std::set<const char*> written;
     const std::lock_guard lock(guard);
-    if (fd < 0 || !written.insert(stage).second)
+    if (fd < 0 || (!written.insert(stage).second && !every_time))
         return;
     char line[128];
     const int length = std::snprintf(line, sizeof line, "%s %lld.%09ld\n", stage, static_cast<long long>(now.tv_sec),

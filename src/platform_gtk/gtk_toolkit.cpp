@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/startup_marks.h"
 #include "platform_gtk/controls.h"
 #include "platform_gtk/look.h"
 #include "platform_gtk/picture.h"
@@ -271,6 +272,7 @@ void GtkToolkit::message_box(const std::string& text, const std::string& caption
 // happens on the main loop.
 platform::LoadedPicture GtkToolkit::load_picture(const std::string& file_name)
 {
+    RECURRING_MARK("picture asked");
     auto picture = std::make_shared<GtkPicture>();
     // A file whose last reading has not come back gives nothing this time.
     if (!files_being_read_.insert(file_name).second)

@@ -82,6 +82,7 @@ void MainWindow::show_picture(const platform::PictureRef& picture, unsigned orde
 {
     if (order < picture_order_)
         return;
+    RECURRING_MARK("picture shown");
     picture_order_ = order;
     const auto extent = [](const platform::PictureRef& shown) {
         const auto* painted = dynamic_cast<const GtkPicture*>(shown.get());
