@@ -334,10 +334,12 @@ TEST_F(BrowserTest, PanelStaysInFrontOfThePageAndTakesItsClicks)
 }
 
 // Pango names the face it took for each run of text; the Han characters must come from the
-// Simplified Chinese faces, sans for 黑体 and serif for 宋体.
+// Simplified Chinese faces, sans for 黑体 and serif for 宋体. A family name with a quote in it is no
+// face this system has, and takes no other control's face with it.
 TEST_F(LayerTest, ChineseTextUsesTheSimplifiedChineseFaceAsked)
 {
     toolkit.make_label(window, {.name = "Hei", .place = {0, 0, 3000, 300}, .caption = "直令骨", .font = kHei});
+    toolkit.make_label(window, {.name = "Odd", .place = {0, 300, 3000, 300}, .caption = "直令骨", .font = {"Odd\"Face\\", 9}});
     toolkit.make_label(window, {.name = "Song", .place = {0, 600, 3000, 300}, .caption = "直令骨", .font = kSong});
     show();
 
